@@ -1,0 +1,26 @@
+// How a page fetch worker is set up: the client certificate, the trust, the proxy file
+// and the timings. The timings are the program's constants; tests shorten them here.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+struct FetchTimings {
+  int attempts = 100;                                  // attempts per page
+  std::chrono::milliseconds retryPause{15000};         // after each failed attempt
+  std::chrono::milliseconds finalWait{3000};           // after the last failed attempt
+  std::chrono::milliseconds noDataTimeout{120000};     // no data arriving for this long
+  std::chrono::milliseconds connectTimeout{120000};    // connect and TLS handshake
+};
+
+struct FetchConfig {
+  std::filesystem::path certFile = "01cert.pem";  // relative to the working directory
+  std::filesystem::path keyFile = "01key.pem";    // relative to the working directory
+  std::string keyPassphrase;                      // secret: never logged or shown
+  std::filesystem::path caFile;                   // extra trusted CA (PEM); empty: none
+  std::filesystem::path proxyFile;                // proxy.txt beside the executable
+  std::size_t maxBodyBytes = 64u << 20;           // a larger body fails the attempt
+  FetchTimings timings;
+};

@@ -1,0 +1,33 @@
+// The results workbook as the run's card phase sees it: opened once, one row per parsed
+// card, finished once. All calls come from the run thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scraper/producer_record.h"
+
+class ResultsWorkbook {
+ public:
+  virtual ~ResultsWorkbook() = default;
+
+  // Creates the workbook with its header row and sheet set-up. Throws std::exception
+  // with a message that says what failed; Finish(false) is still called afterwards.
+  virtual void Open() = 0;
+
+  // Writes `record` as the next row. Throws when the row can never be written (the
+  // sheet is full); the rows written before stay.
+  virtual void WriteRow(const ProducerRecord& record) = 0;
+
+  // Ends the workbook. With AnyCardParsed true it completes the file and returns its
+  // path, to be shown to the user; with false it removes what it wrote and returns an
+  // empty path. Never throws: a failure is reported through the log function the
+  // workbook was made with, and the returned path is then empty.
+  virtual std::filesystem::path Finish(bool AnyCardParsed) = 0;
+};
+
+// Appends one log line with the given text (the run adds time stamp and ": ").
+using WorkbookLog = std::function<void(const std::string& text)>;
+using WorkbookFactory = std::function<std::unique_ptr<ResultsWorkbook>(WorkbookLog log)>;

@@ -1,0 +1,42 @@
+// What a run shows on the window and reads from it: the log memo, the progress bar, the
+// run controls, the resume timer and the selection. Every member is called on the window
+// thread only, through the run's hand-off; the run thread never calls them directly.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fetch/log_memo.h"
+
+class RunView : public LogMemo {
+ public:
+  // Log memo (AppendLine comes from LogMemo).
+  virtual void ClearLog() = 0;
+  virtual std::vector<std::string> LogLines() const = 0;
+
+  // Progress bar. The run clamps the values itself (maximum at least 0, position within
+  // 0..maximum) before it sets them; the view shows them as given and reads them back.
+  virtual void SetProgressMax(int maximum) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+  virtual int ProgressMax() const = 0;
+  virtual int ProgressPosition() const = 0;
+  virtual void SetProgressHint(const std::string& hint) = 0;  // also switches hints on
+  virtual void ProcessEvents() = 0;  // handles waiting window events (clicks, painting)
+
+  // Run controls.
+  virtual void SetCategoryListEnabled(bool enabled) = 0;
+  virtual void SetTestExportEnabled(bool enabled) = 0;
+  virtual void SetStartEnabled(bool enabled) = 0;
+  virtual void ArmResumeTimer(int intervalMs) = 0;  // sets the interval, then enables it
+
+  // The run's inputs: the listingUrl of each selected category, in index order (nullopt
+  // for an item that carries no URL), and whether the test-export box is ticked.
+  virtual std::vector<std::optional<std::string>> SelectedListingUrls() const = 0;
+  virtual bool TestExportChecked() const = 0;
+
+  // Puts the finished results file in front of the user (the desktop's default
+  // application); when that fails, logs so with the file's path.
+  virtual void ShowResults(const std::filesystem::path& file) = 0;
+};

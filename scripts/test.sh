@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite: a normal build,
+# the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free
+# tests under ThreadSanitizer, and each fuzz target for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+step() { echo; echo "== $*"; }
+
+step "build and test (release)"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+step "build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPRODUCER_SCRAPER_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+step "build and test the Qt-free parts (ThreadSanitizer)"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DPRODUCER_SCRAPER_TSAN=ON >/dev/null
+cmake --build build/tsan -j "$jobs"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L core
+
+step "fuzz targets (bounded)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPRODUCER_SCRAPER_FUZZ=ON -DPRODUCER_SCRAPER_WINDOW=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs"
+bash scripts/run-fuzzers.sh build/fuzz "${FUZZ_SECONDS:-20}"
+
+echo
+echo "all test stages passed"
