@@ -1,0 +1,44 @@
+// The run control: what the start, pause and stop buttons and the resume timer do,
+// independent of the window toolkit. The window routes its clicks and timer ticks here.
+// Every member is called on the window thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scraper/run_handle.h"
+
+// What the run control does on the window.
+class RunControlView {
+ public:
+  virtual ~RunControlView() = default;
+  virtual bool AnyCategorySelected() const = 0;
+  virtual void ShowNoSelectionMessage() = 0;  // the standard message dialog, one OK button
+  virtual void AppendLogLine(const std::string& line) = 0;  // a complete line, time stamp included
+  virtual void DisableResumeTimer() = 0;
+  virtual void SetProgressPosition(int position) = 0;
+};
+
+// Creates a new run, not started, with the window's controls and Limit handed over.
+using RunFactory = std::function<std::shared_ptr<RunHandle>()>;
+
+class RunControl {
+ public:
+  RunControl(RunControlView& view, RunFactory createRun);
+
+  void StartButtonClick();
+  void PauseButtonClick();
+  void StopButtonClick();
+  void ResumeTimerTimer();
+
+  // The most recently started run; empty until the first start, never cleared.
+  const std::shared_ptr<RunHandle>& CurrentRun() const { return currentRun_; }
+
+ private:
+  bool HasLiveRun() const;
+
+  RunControlView& view_;
+  RunFactory createRun_;
+  std::shared_ptr<RunHandle> currentRun_;
+};
