@@ -1,11 +1,14 @@
 // The run control: what the start, pause and stop buttons and the resume timer do,
 // independent of the window toolkit. The window routes its clicks and timer ticks here.
-// Every member is called on the window thread.
+// Every member is called on the window thread. The control owns a shared reference to
+// the current run and a reference to the view, which must outlive it. An exception from
+// the factory leaves CurrentRun unchanged and reaches the caller.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "scraper/run_handle.h"
 
@@ -21,11 +24,16 @@ class RunControlView {
 };
 
 // Creates a new run, not started, with the window's controls and Limit handed over.
+// Returning an empty pointer creates no run: CurrentRun stays as it was.
 using RunFactory = std::function<std::shared_ptr<RunHandle>()>;
+
+// The time stamp that begins a log line (FormatLogTimestamp unless a test gives another).
+using LogTimestamp = std::function<std::string()>;
 
 class RunControl {
  public:
   RunControl(RunControlView& view, RunFactory createRun);
+  RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp);
 
   void StartButtonClick();
   void PauseButtonClick();
@@ -37,8 +45,10 @@ class RunControl {
 
  private:
   bool HasLiveRun() const;
+  void Log(std::string_view literal);
 
   RunControlView& view_;
   RunFactory createRun_;
+  LogTimestamp logTimestamp_;
   std::shared_ptr<RunHandle> currentRun_;
 };
