@@ -1,0 +1,89 @@
+// The results workbook as an .xlsx file written with libxlsxwriter.
+//
+// Open creates a new private folder (mode 0700) in the temp folder and in it, exclusively
+// (mode 0600), the output file "Производители <date> <time>.xlsx"; it then prepares the
+// one worksheet: the header row, the text format "@" on columns I, K and L, row 1 frozen,
+// an AutoFilter on A1:O1 and A2 selected. Rows stream to disk (constant-memory mode), so
+// the rows written are not held in memory.
+//
+// Threads: one thread at a time (the run thread) calls every member.
+// Ownership: the object owns the library's workbook, the private folder and the file
+// until Finish(true) has completed the file; that file and its folder then belong to the
+// user. Whatever Finish did not hand over is removed by Finish(false) or the destructor.
+// Errors: Open and WriteRow throw std::runtime_error with a Russian message; Finish never
+// throws and reports a failure as a line through the WorkbookLog.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "scraper/results_workbook.h"
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// The most text a cell holds, counted as the spreadsheet counts: in UTF-16 code units.
+inline constexpr std::size_t kCellTextLimit = 32767;
+
+struct CellText {
+  std::string text;
+  bool cut = false;  // the text was longer than the limit and lost its tail
+};
+
+// `text` as one cell can hold it: every byte that is not part of a well-formed UTF-8
+// sequence becomes U+FFFD (a malformed sequence would make the whole file unreadable), and
+// a text over `limit` code units keeps its longest head of whole characters that fits.
+// Valid text within the limit comes back unchanged.
+CellText FitCellText(std::string_view text, std::size_t limit = kCellTextLimit);
+
+class XlsxResultsWorkbook final : public ResultsWorkbook {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // `tempFolder` empty: the system's temp folder, looked up in Open. `clock` gives the
+  // moment written into the file name (local time).
+  explicit XlsxResultsWorkbook(WorkbookLog log, std::filesystem::path tempFolder = {},
+                               Clock clock = std::chrono::system_clock::now);
+  ~XlsxResultsWorkbook() override;
+
+  XlsxResultsWorkbook(const XlsxResultsWorkbook&) = delete;
+  XlsxResultsWorkbook& operator=(const XlsxResultsWorkbook&) = delete;
+
+  void Open() override;
+  void WriteRow(const ProducerRecord& record) override;
+  std::filesystem::path Finish(bool AnyCardParsed) override;
+
+  // The output file Open created (empty before Open or once it is gone).
+  const std::filesystem::path& FilePath() const { return filePath_; }
+
+ private:
+  struct WorkbookDeleter {
+    void operator()(lxw_workbook* workbook) const;
+  };
+
+  void CreatePrivateFile();
+  void CreateWorkbook();
+  void PrepareSheet();
+  void WriteCell(int rowIndex, int columnIndex, const std::string& text);
+  std::filesystem::path Complete();
+  void Discard();
+  void RemoveFiles();
+
+  WorkbookLog log_;
+  std::filesystem::path tempFolder_;
+  Clock clock_;
+  std::filesystem::path folder_;
+  std::filesystem::path filePath_;
+  std::string tmpdir_;  // kept alive for the library's options
+  std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook_;
+  lxw_worksheet* worksheet_ = nullptr;  // owned by workbook_
+  lxw_format* textFormat_ = nullptr;    // owned by workbook_
+  int nextRowIndex_ = 0;                // zero-based index of the next data row
+  bool delivered_ = false;              // Finish(true) handed the file to the user
+};

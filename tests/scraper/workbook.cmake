@@ -1,0 +1,12 @@
+# The results workbook: written with libxlsxwriter, read back with openpyxl under Debian's
+# own interpreter (another python3 may come first on PATH).
+find_program(WORKBOOK_READER_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+add_executable(workbook_test
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_reader.cpp)
+target_compile_definitions(workbook_test PRIVATE
+  WORKBOOK_READER_PYTHON="${WORKBOOK_READER_PYTHON}"
+  WORKBOOK_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/workbook_reader.py")
+target_link_libraries(workbook_test PRIVATE producer_scraper GTest::gtest_main)
+gtest_discover_tests(workbook_test PROPERTIES LABELS core TIMEOUT 300)

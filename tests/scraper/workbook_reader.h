@@ -1,0 +1,30 @@
+// Test helper: reads an .xlsx file back through an independent reader (openpyxl, run by
+// tests/scraper/workbook_reader.py) and returns what it found. Throws std::runtime_error
+// when the reader cannot run or rejects the file.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ReadCell {
+  std::string type;          // openpyxl's data type: "s" for text
+  std::string numberFormat;  // "General", "@", ...
+  std::string value;
+};
+
+struct ReadSelection {
+  std::string pane, activeCell, range;
+};
+
+struct ReadWorkbook {
+  int sheets = 0;
+  std::string frozenPane;
+  std::string autoFilter;
+  std::vector<ReadSelection> selections;
+  std::map<std::string, std::string> columnFormats;  // letter -> number format
+  std::map<std::string, ReadCell> cells;             // "A1" -> cell, cells with a value only
+};
+
+ReadWorkbook ReadXlsx(const std::filesystem::path& file);
