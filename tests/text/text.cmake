@@ -1,0 +1,10 @@
+# The text helpers: marker extraction, HTML text cleaning, UTF-8, trimming,
+# log texts, case folding and code pages.
+add_executable(text_tests
+  ${CMAKE_CURRENT_LIST_DIR}/marker_extraction_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/html_to_text_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/small_helpers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encoding_test.cpp)
+target_link_libraries(text_tests PRIVATE producer_text GTest::gtest_main)
+gtest_discover_tests(text_tests PROPERTIES LABELS core)
