@@ -59,11 +59,17 @@ class TScraper : public RunHandle {
   void Execute();
   void RunPhases();
   void ReadSelection();
-  void ListingPhase();
+  bool ListingPhase();  // true when it ended on a stop request
   void BetweenPhases();
   void CardPhase();
-  void FinishCardPhase(ResultsWorkbook* workbook);
+  void CardLoop(ResultsWorkbook& book);
+  void FinishCardPhase(ResultsWorkbook* book);
   LoopEnd FetchLoop(const Phase& phase);
+  void CollectWorker(const Phase& phase);
+  void ListingProgress();
+  void CardProgress();
+  void ListingPageStep(const std::string& page, const std::string& pageUrl);
+  void CardPageStep(const std::string& page, const std::string& pageUrl);
   void StartWorker(const std::string& workerUrl);
   std::shared_ptr<TScrapingThread> TakeFinishedWorker();
   std::size_t RunningCount() const;
@@ -101,6 +107,7 @@ class TScraper : public RunHandle {
   // The run's objects.
   ListingLists lists_;  // PendingUrls, SeenListingUrls, CardUrls, ListingPageCount
   bool AnyCardParsed = false;
+  ResultsWorkbook* workbook_ = nullptr;  // the card phase's workbook while it runs
   std::shared_ptr<std::mutex> FetchListsLock;
   std::shared_ptr<WorkerList> RunningList;
   std::shared_ptr<WorkerList> FinishedList;

@@ -1,0 +1,446 @@
+#include "scraper/scraper.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "fetch/log_timestamp.h"
+#include "scraper/card_parser.h"
+#include "scraper/log_file.h"
+#include "scraper/tick_counter.h"
+#include "text/log_text.h"
+#include "text/trim.h"
+#include "text/utf8.h"
+
+namespace {
+
+// Unwinds the run's thread when the run is abandoned (the program quits). It is not a
+// std::exception, and every error handler of the run lets it pass.
+struct RunAbandoned {};
+
+constexpr std::size_t kTestExportCards = 5;
+constexpr int kErrorPauseMs = 30000;
+constexpr std::size_t kErrorMessageCharacters = 200;
+constexpr std::size_t kErrorPrefixCharacters = 6;  // "ERROR_"
+
+std::string ErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return std::string("ERROR_") + e.what();
+  } catch (...) {
+    return "ERROR_неизвестная ошибка";
+  }
+}
+
+}  // namespace
+
+// How the two phases differ inside the fetch loop.
+struct TScraper::Phase {
+  std::size_t mostRunning;
+  void (TScraper::*progressOnTake)();
+  void (TScraper::*pageStep)(const std::string& page, const std::string& pageUrl);
+};
+
+std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
+  return std::shared_ptr<TScraper>(new TScraper(std::move(setup)));
+}
+
+TScraper::TScraper(RunSetup setup) : setup_(std::move(setup)), Limit(setup_.Limit) {}
+
+TScraper::~TScraper() {
+  if (thread_.joinable()) thread_.join();
+}
+
+// ---- Run control (any thread) ----
+
+void TScraper::Resume() {
+  std::lock_guard lock(gateMutex_);
+  suspended_ = false;
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread([this] { ThreadBody(); });
+  }
+  gate_.notify_all();
+}
+
+void TScraper::Suspend() {
+  std::lock_guard lock(gateMutex_);
+  suspended_ = true;
+}
+
+void TScraper::Terminate() { stop_.request_stop(); }
+
+bool TScraper::Suspended() const {
+  std::lock_guard lock(gateMutex_);
+  return suspended_;
+}
+
+bool TScraper::Finished() const { return finished_.load(); }
+
+void TScraper::Abandon() {
+  stop_.request_stop();
+  runEnded_.request_stop();
+  std::lock_guard lock(gateMutex_);
+  abandoned_ = true;
+  gate_.notify_all();
+}
+
+// ---- The run's thread ----
+
+void TScraper::ThreadBody() {
+  try {
+    Execute();
+  } catch (const RunAbandoned&) {
+    // The program is quitting: nothing more is shown or written.
+  } catch (...) {
+    // Execute handles its own errors; nothing may leave the thread.
+  }
+  finished_.store(true);
+  runEnded_.request_stop();
+  ReapLeftoverWorkers();
+}
+
+void TScraper::Execute() {
+  FetchListsLock = std::make_shared<std::mutex>();
+  try {
+    CursorHourGlass = true;
+    Hand(&TScraper::SetRunningState);
+    RunPhases();
+  } catch (const RunAbandoned&) {
+    throw;
+  } catch (...) {
+    // A failure of the window's callbacks outside the phases' own handlers: the run
+    // still ends as every run does.
+  }
+  CursorHourGlass = false;
+  Hand(&TScraper::SetRunningState);
+}
+
+void TScraper::RunPhases() {
+  LogMessageText = "Подключаемся к сайту...";
+  Hand(&TScraper::AddLogLine);
+  ReadSelection();
+  if (ListingPhase()) return;
+  BetweenPhases();
+  if (lists_.PendingUrls.empty()) return;
+  CardPhase();
+}
+
+void TScraper::ReadSelection() {
+  if (!HandQuietly([this] { ReadInputs(); })) throw RunAbandoned();
+  PausePoint();
+  const std::string wholeCatalog = setup_.baseUrl + "/producers";
+  for (const std::optional<std::string>& item : selection_) {
+    if (!item) continue;  // an item without a URL is skipped
+    const std::string listingUrl = *item == "0" ? wholeCatalog : *item;
+    lists_.PendingUrls.push_back(listingUrl);
+    lists_.SeenListingUrls.Append(listingUrl);
+    if (listingUrl == wholeCatalog) break;
+  }
+}
+
+bool TScraper::ListingPhase() {
+  try {
+    ProgressBarPosition = 0;
+    const Phase listing{static_cast<std::size_t>(std::max(Limit, 1)),
+                        &TScraper::ListingProgress, &TScraper::ListingPageStep};
+    return FetchLoop(listing) == LoopEnd::Stopped;
+  } catch (const RunAbandoned&) {
+    throw;
+  } catch (...) {
+    result = ErrorText(std::current_exception());
+    Hand(&TScraper::ShowRunResult);
+    return false;  // the run goes on with the cards found so far
+  }
+}
+
+void TScraper::BetweenPhases() {
+  ProgressBarPosition = 0;
+  Hand(&TScraper::UpdateProgress);
+  lists_.PendingUrls.assign(lists_.CardUrls.begin(), lists_.CardUrls.end());
+  if (testExport_ && lists_.PendingUrls.size() > kTestExportCards) {
+    lists_.PendingUrls.resize(kTestExportCards);
+  }
+  lists_.CardUrls.clear();
+}
+
+void TScraper::CardPhase() {
+  std::unique_ptr<ResultsWorkbook> book;
+  std::exception_ptr reportFailure;  // a failure of the error report itself
+  try {
+    try {
+      book = setup_.workbook([this](const std::string& text) { LogWorkbookLine(text); });
+      if (!book) throw std::runtime_error("файл результатов не создан");
+      CardLoop(*book);
+    } catch (const RunAbandoned&) {
+      throw;
+    } catch (...) {
+      result = ErrorText(std::current_exception());
+      Hand(&TScraper::ShowRunResult);
+      result = "ok";
+      Hand(&TScraper::ShowRunResult);
+    }
+  } catch (const RunAbandoned&) {
+    throw;
+  } catch (...) {
+    reportFailure = std::current_exception();
+  }
+  workbook_ = nullptr;
+  FinishCardPhase(book.get());
+  if (reportFailure) std::rethrow_exception(reportFailure);
+}
+
+void TScraper::CardLoop(ResultsWorkbook& book) {
+  workbook_ = &book;
+  book.Open();
+  ProgressBarPosition = 0;
+  ProgressBarMax = static_cast<std::int32_t>(lists_.PendingUrls.size());
+  const Phase cards{1, &TScraper::CardProgress, &TScraper::CardPageStep};
+  if (FetchLoop(cards) == LoopEnd::Done) {
+    result = "ok";
+    Hand(&TScraper::ShowRunResult);
+  }
+}
+
+void TScraper::FinishCardPhase(ResultsWorkbook* book) {
+  if (AnyCardParsed) {
+    LogMessageText = "Открываем файл с результатами";
+    Hand(&TScraper::AddLogLine);
+  }
+  if (book) {
+    const std::filesystem::path file = book->Finish(AnyCardParsed);
+    if (!file.empty()) {
+      RunView* view = setup_.view;
+      if (!HandQuietly([view, &file] { view->ShowResults(file); })) throw RunAbandoned();
+      PausePoint();
+    }
+  }
+  ProgressBarPosition = 0;
+  Hand(&TScraper::UpdateProgress);
+}
+
+// ---- The fetch loop ----
+
+void TScraper::ListingProgress() {
+  ProgressBarPosition = static_cast<std::int32_t>(lists_.SeenListingUrls.Count()) - 1;
+  ProgressBarMax = lists_.ListingPageCount;
+}
+
+void TScraper::CardProgress() { ++ProgressBarPosition; }
+
+void TScraper::ListingPageStep(const std::string& page, const std::string&) {
+  LogMessageText = ReadListingPage(page, setup_.baseUrl, lists_);
+  Hand(&TScraper::AddLogLine);
+}
+
+void TScraper::CardPageStep(const std::string& page, const std::string& pageUrl) {
+  const ProducerRecord record = ParseProducerCard(page, pageUrl);
+  AnyCardParsed = true;
+  workbook_->WriteRow(record);
+}
+
+TScraper::LoopEnd TScraper::FetchLoop(const Phase& phase) {
+  RunningList = std::make_shared<WorkerList>();
+  FinishedList = std::make_shared<WorkerList>();
+  {
+    std::lock_guard lock(*FetchListsLock);
+    phaseLists_.push_back(RunningList);
+    phaseLists_.push_back(FinishedList);
+  }
+  bool done = false;
+  while (!StopRequested() && !done) {
+    if (RunningCount() < phase.mostRunning && !lists_.PendingUrls.empty()) {
+      const std::string next = std::move(lists_.PendingUrls.front());
+      lists_.PendingUrls.pop_front();
+      (this->*phase.progressOnTake)();
+      Hand(&TScraper::UpdateProgress);
+      if (!TrimControls(next).empty()) {
+        if (StopRequested()) return LoopEnd::Stopped;
+        StartWorker(next);
+        LoopSleep();
+      }
+    }
+    if (FinishedCount() > 0) {
+      if (StopRequested()) return LoopEnd::Stopped;
+      CollectWorker(phase);
+    }
+    if (RunningCount() == 0 && FinishedCount() == 0 && lists_.PendingUrls.empty()) done = true;
+    LoopSleep();
+  }
+  if (!done) {
+    TerminateRunningWorkers();
+    return LoopEnd::Stopped;
+  }
+  return LoopEnd::Done;
+}
+
+void TScraper::CollectWorker(const Phase& phase) {
+  std::shared_ptr<TScrapingThread> worker = TakeFinishedWorker();
+  const std::string page = ReplaceInvalidUtf8(std::exchange(worker->html, std::string()));
+  LogMessageText = worker->url + ": " + worker->statusText;
+  const bool fetched = worker->result == 1;
+  const std::string pageUrl = worker->url;
+  worker->Terminate();
+  worker.reset();  // waits for the worker's thread
+  Hand(&TScraper::AddLogLine);
+  if (fetched) (this->*phase.pageStep)(page, pageUrl);
+}
+
+void TScraper::StartWorker(const std::string& workerUrl) {
+  std::shared_ptr<TScrapingThread> worker = TScrapingThread::Create(setup_.fetch);
+  {
+    std::lock_guard lock(*FetchListsLock);
+    RunningList->push_back(worker);
+  }
+  worker->FetchListsLock = FetchListsLock;
+  worker->RunningList = RunningList;
+  worker->FinishedList = FinishedList;
+  worker->url = workerUrl;
+  worker->LogsMemo = setup_.view;
+  worker->HandOff = setup_.handOff;
+  worker->runEnded = runEnded_.get_token();
+  worker->Start();
+}
+
+std::shared_ptr<TScrapingThread> TScraper::TakeFinishedWorker() {
+  std::lock_guard lock(*FetchListsLock);
+  std::shared_ptr<TScrapingThread> worker = std::move(FinishedList->front());
+  FinishedList->erase(FinishedList->begin());
+  return worker;
+}
+
+std::size_t TScraper::RunningCount() const {
+  std::lock_guard lock(*FetchListsLock);
+  return RunningList->size();
+}
+
+std::size_t TScraper::FinishedCount() const {
+  std::lock_guard lock(*FetchListsLock);
+  return FinishedList->size();
+}
+
+void TScraper::TerminateRunningWorkers() {
+  std::lock_guard lock(*FetchListsLock);
+  for (const std::shared_ptr<TScrapingThread>& worker : *RunningList) worker->Terminate();
+}
+
+void TScraper::ReapLeftoverWorkers() {
+  if (!FetchListsLock) return;
+  // Twice: a worker that was still fetching may register while the first round waits.
+  for (int round = 0; round < 2; ++round) {
+    WorkerList leftovers;
+    {
+      std::lock_guard lock(*FetchListsLock);
+      for (const std::shared_ptr<WorkerList>& list : phaseLists_) {
+        for (std::shared_ptr<TScrapingThread>& worker : *list) leftovers.push_back(std::move(worker));
+        list->clear();
+      }
+    }
+    for (const std::shared_ptr<TScrapingThread>& worker : leftovers) worker->Terminate();
+    leftovers.clear();  // each destruction waits for its worker's thread
+  }
+  std::lock_guard lock(*FetchListsLock);
+  phaseLists_.clear();
+  RunningList.reset();
+  FinishedList.reset();
+}
+
+// ---- Hand-offs and pause points ----
+
+void TScraper::Hand(void (TScraper::*callback)()) {
+  if (!HandQuietly([this, callback] { (this->*callback)(); })) throw RunAbandoned();
+  PausePoint();
+}
+
+bool TScraper::HandQuietly(const std::function<void()>& callback) {
+  if (runEnded_.stop_requested()) return false;
+  return setup_.handOff->InvokeAndWait(callback, runEnded_.get_token());
+}
+
+void TScraper::PausePoint() {
+  if (!WaitWhileSuspended()) throw RunAbandoned();
+}
+
+bool TScraper::WaitWhileSuspended() {
+  std::unique_lock lock(gateMutex_);
+  gate_.wait(lock, [this] { return !suspended_ || abandoned_; });
+  return !abandoned_;
+}
+
+void TScraper::LoopSleep() {
+  {
+    std::unique_lock lock(gateMutex_);
+    gate_.wait_for(lock, setup_.timings.loopSleep, [this] { return abandoned_; });
+  }
+  PausePoint();
+}
+
+void TScraper::LogWorkbookLine(const std::string& text) {
+  // Called from inside the workbook, which must not be unwound: an abandoned run is
+  // noticed at the run's next pause point instead.
+  LogMessageText = text;
+  if (HandQuietly([this] { AddLogLine(); })) WaitWhileSuspended();
+}
+
+// ---- The callbacks (window thread) ----
+
+void TScraper::AddLogLine() {
+  setup_.view->AppendLine(FormatLogTimestamp() + ": " + OneLine(LogMessageText));
+}
+
+void TScraper::UpdateProgress() {
+  RunView& view = *setup_.view;
+  const int maximum = std::max<std::int32_t>(ProgressBarMax, 0);
+  view.SetProgressMax(maximum);
+  view.SetProgressPosition(std::clamp<std::int32_t>(ProgressBarPosition, 0, maximum));
+  const int position = view.ProgressPosition();
+  const int shownMax = view.ProgressMax();
+  view.SetProgressHint(std::to_string(position) + " из " + std::to_string(shownMax) +
+                       ", осталось " + std::to_string(shownMax - position));
+  view.ProcessEvents();
+}
+
+void TScraper::SetRunningState() {
+  RunView& view = *setup_.view;
+  if (CursorHourGlass) {
+    view.ClearLog();
+    view.AppendLine(FormatLogTimestamp() + ": Начинаем работу по выгрузке");
+    view.SetCategoryListEnabled(false);
+    view.SetTestExportEnabled(false);
+    view.SetStartEnabled(false);
+    return;
+  }
+  const std::filesystem::path file = LogFilePath(setup_.logDirectory, TickCount());
+  view.AppendLine(FormatLogTimestamp() + ": Работа завершена, лог записан в " + file.string());
+  if (std::optional<std::string> failure = WriteLogFile(file, view.LogLines())) {
+    view.AppendLine(FormatLogTimestamp() + ": Не удалось записать лог в " + file.string() + ": " +
+                    OneLine(*failure));
+  }
+  view.SetTestExportEnabled(true);
+  view.SetCategoryListEnabled(true);
+  view.SetStartEnabled(true);
+}
+
+void TScraper::ShowRunResult() {
+  RunView& view = *setup_.view;
+  if (result.find("ERROR") == std::string::npos) {
+    view.AppendLine(FormatLogTimestamp() + ": Сбор данных завершен");
+    return;
+  }
+  const std::string skipped = CutToCharacters(result, kErrorPrefixCharacters);
+  const std::string message =
+      CutToCharacters(OneLine(std::string_view(result).substr(skipped.size())), kErrorMessageCharacters);
+  view.AppendLine(FormatLogTimestamp() + ": Ошибка: " + message);
+  view.AppendLine(FormatLogTimestamp() + ": Включаем паузу на 30 секунд");
+  StartResumeTimer();
+  Suspend();
+}
+
+void TScraper::StartResumeTimer() { setup_.view->ArmResumeTimer(kErrorPauseMs); }
+
+void TScraper::ReadInputs() {
+  selection_ = setup_.view->SelectedListingUrls();
+  testExport_ = setup_.view->TestExportChecked();
+}
