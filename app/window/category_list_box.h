@@ -1,0 +1,27 @@
+// The category list: one row, exactly 13 pixels high, per CategoryEntry, in the order
+// given, never sorted; extended multiple selection; the vertical scroll bar always
+// shown. Each row carries its entry's listingUrl as item data (Qt::UserRole). Window
+// thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QListWidget>
+
+#include "app/category_entry.h"
+
+class CategoryListBox : public QListWidget {
+ public:
+  static constexpr int kRowHeight = 13;
+
+  explicit CategoryListBox(QWidget* parent);
+
+  // Removes every row, then adds one row per entry.
+  void ShowEntries(const std::vector<CategoryEntry>& entries);
+
+  bool AnySelected() const;
+  // The listingUrl of each selected row, in row order; nullopt for a row without one.
+  std::vector<std::optional<std::string>> SelectedListingUrls() const;
+};

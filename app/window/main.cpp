@@ -1,0 +1,56 @@
+// The program entry: the library set-up, the settings, the main window, its first-show
+// checks and the event loop. The command line is not read.
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/environment_check.h"
+#include "app/window/main_window.h"
+#include "app/window/message_box.h"
+#include "app/window/program_run.h"
+#include "fetch/curl_global.h"
+#include "fetch/settings.h"
+
+namespace {
+
+int RunWindow(const Settings& settings) {
+  const std::string directory = ExecutableDirectory();
+  MainFormSetup setup;
+  setup.displayName = settings.displayName;
+  setup.executableDirectory = directory;
+  setup.makeRun = ScraperRunMaker(
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory));
+  TMainForm form(std::move(setup));
+  if (!form.FormShow()) return 0;
+  form.show();
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread: the transfer library's global set-up, and the settings, which take
+  // the pass phrase out of the environment so that no child process inherits it.
+  std::optional<CurlGlobal> curl;
+  try {
+    curl.emplace();
+  } catch (const std::exception& error) {
+    std::cerr << "producer-scraper: " << error.what() << '\n';
+    return 1;
+  }
+  const Settings settings = LoadSettings();
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("producer-scraper");
+  try {
+    return RunWindow(settings);
+  } catch (const std::exception& error) {
+    ShowCentredMessage(ApplicationTitle(settings.displayName), error.what(),
+                       QMessageBox::Critical);
+    return 1;
+  }
+}

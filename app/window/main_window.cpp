@@ -1,0 +1,232 @@
+#include "app/window/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QUrl>
+
+#include "app/category_file.h"
+#include "app/environment_check.h"
+#include "app/messages.h"
+#include "app/window/anchored_geometry.h"
+#include "app/window/message_box.h"
+#include "app/window/window_fonts.h"
+#include "fetch/log_timestamp.h"
+
+namespace {
+
+constexpr char kCaptionPrefix[] = "Парсер производителей с сайта ";
+constexpr char kResultsNotOpened[] =
+    ": Не удалось открыть файл с результатами, откройте его сами: ";
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string WithTrailingSeparator(const std::filesystem::path& directory) {
+  std::string text = directory.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace
+
+bool OpenWithDesktop(const std::filesystem::path& file) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+std::string ApplicationTitle(std::string_view displayName) {
+  return std::string(kCaptionPrefix) + std::string(displayName);
+}
+
+TMainForm::TMainForm(MainFormSetup setup)
+    : ProgressBar(new RunProgressBar(this)),
+      LogsMemo(new QPlainTextEdit(this)),
+      Label2(new QLabel(this)),
+      StartButton(new QPushButton(this)),
+      StopButton(new QPushButton(this)),
+      PauseButton(new QPushButton(this)),
+      ResumeTimer(new QTimer(this)),
+      CheckBox1(new QCheckBox(this)),
+      Label1(new QLabel(this)),
+      CatsListBox(new CategoryListBox(this)),
+      setup_(std::move(setup)),
+      handOff_([this] {
+        QMetaObject::invokeMethod(this, [this] { handOff_.RunPending(); }, Qt::QueuedConnection);
+      }),
+      runControl_(std::make_unique<RunControl>(
+          *this, [this] { return setup_.makeRun(*this, handOff_); })) {
+  setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
+  SetUpControls();
+  SetUpTabOrder();
+  ConnectHandlers();
+  resize(kClientWidth, kClientHeight);
+  PlaceControls();
+}
+
+TMainForm::~TMainForm() {
+  AbandonRun();
+  runControl_.reset();  // waits for the run's thread, now outside every hand-off
+}
+
+void TMainForm::SetUpControls() {
+  setAutoFillBackground(true);
+  QPalette buttonFace = palette();
+  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+  setPalette(buttonFace);
+  setFont(WindowFont());
+
+  Label2->setText(Q("Логи"));
+  Label1->setText(Q("Рубрикатор"));
+  LogsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogsMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogsMemo->setTabChangesFocus(true);
+  StartButton->setText(Q("СТАРТ"));
+  StartButton->setFont(StartButtonFont());
+  StopButton->setText(Q("стоп"));
+  PauseButton->setText(Q("пауза"));
+  CheckBox1->setText(Q("Тестовая выгрузка"));
+  CheckBox1->setChecked(true);
+  ResumeTimer->stop();
+}
+
+void TMainForm::SetUpTabOrder() {
+  setTabOrder(StartButton, PauseButton);
+  setTabOrder(PauseButton, StopButton);
+  setTabOrder(StopButton, LogsMemo);
+  setTabOrder(LogsMemo, CheckBox1);
+  setTabOrder(CheckBox1, CatsListBox);
+}
+
+void TMainForm::ConnectHandlers() {
+  connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(); });
+  connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
+  connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
+  connect(ResumeTimer, &QTimer::timeout, this, [this] { ResumeTimerTimer(); });
+}
+
+void TMainForm::PlaceControls() {
+  using enum Anchor;
+  struct Placement {
+    QWidget* control;
+    QRect design;
+    Anchors anchors;
+  };
+  const Placement placements[] = {
+      {ProgressBar, QRect(0, 471, 874, 17), AnchoredTo({Left, Right, Bottom})},
+      {Label2, QRect(271, 77, 24, 13), Anchors{}},
+      {Label1, QRect(8, 8, 60, 13), Anchors{}},
+      {LogsMemo, QRect(271, 96, 595, 369), AnchoredTo({Left, Top, Right, Bottom})},
+      {StartButton, QRect(271, 8, 214, 63), Anchors{}},
+      {StopButton, QRect(597, 46, 75, 25), Anchors{}},
+      {PauseButton, QRect(504, 46, 75, 25), Anchors{}},
+      {CheckBox1, QRect(504, 8, 125, 17), Anchors{}},
+      {CatsListBox, QRect(8, 27, 257, 438), AnchoredTo({Left, Top, Bottom})},
+  };
+  const QSize designClient(kClientWidth, kClientHeight);
+  for (const Placement& placement : placements) {
+    placement.control->setGeometry(
+        AnchoredRect(placement.design, placement.anchors, designClient, size()));
+  }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  AbandonRun();
+  QWidget::closeEvent(event);
+}
+
+void TMainForm::AbandonRun() {
+  handOff_.ReleaseAll();
+  if (runControl_ && runControl_->CurrentRun()) runControl_->CurrentRun()->Abandon();
+}
+
+bool TMainForm::FormShow() {
+  const std::string directory = WithTrailingSeparator(setup_.executableDirectory);
+  const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
+  if (problem != EnvironmentProblem::None) {
+    ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
+    return false;
+  }
+  LoadCatsList();
+  return true;
+}
+
+void TMainForm::LoadCatsList() {
+  const CategoryFileReading reading = ReadCategoryFile(setup_.executableDirectory);
+  switch (reading.outcome) {
+    case CategoryFileReading::Outcome::Missing:
+      ShowCentredMessage(messages::kCategoryFileMissingCaption, messages::kCategoryFileMissingText,
+                         QMessageBox::Warning);
+      return;
+    case CategoryFileReading::Outcome::Unreadable:
+      ShowCentredMessage(windowTitle().toStdString(), reading.errorText, QMessageBox::Critical);
+      return;
+    case CategoryFileReading::Outcome::Loaded:
+      CatsListBox->ShowEntries(reading.entries);
+      return;
+  }
+}
+
+void TMainForm::AppendLine(const std::string& line) { LogsMemo->appendPlainText(Q(line)); }
+
+void TMainForm::ClearLog() { LogsMemo->clear(); }
+
+std::vector<std::string> TMainForm::LogLines() const {
+  std::vector<std::string> lines;
+  const QTextDocument* document = LogsMemo->document();
+  if (document->isEmpty()) return lines;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    lines.push_back(block.text().toStdString());
+  }
+  return lines;
+}
+
+void TMainForm::SetProgressMax(int maximum) { ProgressBar->SetRunMaximum(maximum); }
+
+void TMainForm::SetProgressPosition(int position) { ProgressBar->SetRunPosition(position); }
+
+int TMainForm::ProgressMax() const { return ProgressBar->RunMaximum(); }
+
+int TMainForm::ProgressPosition() const { return ProgressBar->RunPosition(); }
+
+void TMainForm::SetProgressHint(const std::string& hint) { ProgressBar->setToolTip(Q(hint)); }
+
+void TMainForm::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TMainForm::SetCategoryListEnabled(bool enabled) { CatsListBox->setEnabled(enabled); }
+
+void TMainForm::SetTestExportEnabled(bool enabled) { CheckBox1->setEnabled(enabled); }
+
+void TMainForm::SetStartEnabled(bool enabled) { StartButton->setEnabled(enabled); }
+
+void TMainForm::ArmResumeTimer(int intervalMs) {
+  ResumeTimer->setInterval(intervalMs);
+  ResumeTimer->start();
+}
+
+void TMainForm::DisableResumeTimer() { ResumeTimer->stop(); }
+
+std::vector<std::optional<std::string>> TMainForm::SelectedListingUrls() const {
+  return CatsListBox->SelectedListingUrls();
+}
+
+bool TMainForm::TestExportChecked() const { return CheckBox1->isChecked(); }
+
+void TMainForm::ShowResults(const std::filesystem::path& file) {
+  if (setup_.openResults && setup_.openResults(file)) return;
+  AppendLine(FormatLogTimestamp() + kResultsNotOpened + file.string());
+}
+
+bool TMainForm::AnyCategorySelected() const { return CatsListBox->AnySelected(); }
+
+void TMainForm::ShowNoSelectionMessage() {
+  ShowCentredMessage(windowTitle().toStdString(), messages::kNoCategorySelected);
+}

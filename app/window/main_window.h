@@ -1,0 +1,131 @@
+// The main window TMainForm: the category list, the start, pause and stop buttons, the
+// test-export check box, the log memo, the progress bar and the resume timer, placed by
+// the designed layout and kept anchored on resize. It is the run's view (RunView) and
+// the run control's view (RunControlView); its button clicks and timer ticks go to its
+// RunControl.
+//
+// Threads: every member runs on the window thread, the thread that created the window.
+// Runs reach the window only through HandOff(), a queue that the window empties from its
+// own event loop.
+//
+// Ownership: the window owns its controls, its hand-off queue and its run control, and so
+// the current run. Closing the window abandons a run still going (its thread ends within
+// about 2 s and writes no log file); destroying the window waits for that run's thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/run_control.h"
+#include "app/window/category_list_box.h"
+#include "app/window/run_progress_bar.h"
+#include "fetch/hand_off_queue.h"
+#include "scraper/run_view.h"
+
+// Makes a new run, not started, that shows itself on `view` through `handOff`.
+using RunMaker = std::function<std::shared_ptr<RunHandle>(RunView& view, WindowHandOff& handOff)>;
+// Opens the results file with the desktop's default application; false on failure.
+using ResultsOpener = std::function<bool(const std::filesystem::path& file)>;
+
+bool OpenWithDesktop(const std::filesystem::path& file);
+
+// "Парсер производителей с сайта " and the catalog display name: the application title
+// and the window's caption.
+std::string ApplicationTitle(std::string_view displayName);
+
+struct MainFormSetup {
+  std::string displayName;                    // completes the caption
+  std::filesystem::path executableDirectory;  // where categories.txt is read
+  RunMaker makeRun;
+  ResultsOpener openResults = OpenWithDesktop;
+};
+
+class TMainForm : public QWidget, public RunView, public RunControlView {
+ public:
+  static constexpr int kClientWidth = 874;
+  static constexpr int kClientHeight = 488;
+
+  explicit TMainForm(MainFormSetup setup);
+  ~TMainForm() override;
+
+  // The first-show handler, called once before the window is first shown. Runs the
+  // start-up checks on the executable's directory: on a refusal it shows the check's
+  // message box and returns false (the program then ends without showing the window);
+  // otherwise it loads the category list and returns true.
+  bool FormShow();
+  // Fills the category list from categories.txt; a missing or unreadable file is
+  // reported in a message box and leaves the list as it was.
+  void LoadCatsList();
+
+  // Button clicks and the timer tick, as the controls deliver them.
+  void StartButtonClick() { runControl_->StartButtonClick(); }
+  void PauseButtonClick() { runControl_->PauseButtonClick(); }
+  void StopButtonClick() { runControl_->StopButtonClick(); }
+  void ResumeTimerTimer() { runControl_->ResumeTimerTimer(); }
+
+  WindowHandOff& HandOff() { return handOff_; }
+  const std::shared_ptr<RunHandle>& CurrentRun() const { return runControl_->CurrentRun(); }
+
+  // RunView
+  void AppendLine(const std::string& line) override;
+  void ClearLog() override;
+  std::vector<std::string> LogLines() const override;
+  void SetProgressMax(int maximum) override;
+  void SetProgressPosition(int position) override;
+  int ProgressMax() const override;
+  int ProgressPosition() const override;
+  void SetProgressHint(const std::string& hint) override;
+  void ProcessEvents() override;
+  void SetCategoryListEnabled(bool enabled) override;
+  void SetTestExportEnabled(bool enabled) override;
+  void SetStartEnabled(bool enabled) override;
+  void ArmResumeTimer(int intervalMs) override;
+  std::vector<std::optional<std::string>> SelectedListingUrls() const override;
+  bool TestExportChecked() const override;
+  void ShowResults(const std::filesystem::path& file) override;
+
+  // RunControlView (SetProgressPosition is shared with RunView)
+  bool AnyCategorySelected() const override;
+  void ShowNoSelectionMessage() override;
+  void AppendLogLine(const std::string& line) override { AppendLine(line); }
+  void DisableResumeTimer() override;
+
+  // The controls, by their component names.
+  RunProgressBar* const ProgressBar;
+  QPlainTextEdit* const LogsMemo;
+  QLabel* const Label2;
+  QPushButton* const StartButton;
+  QPushButton* const StopButton;
+  QPushButton* const PauseButton;
+  QTimer* const ResumeTimer;
+  QCheckBox* const CheckBox1;
+  QLabel* const Label1;
+  CategoryListBox* const CatsListBox;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetUpControls();
+  void SetUpTabOrder();
+  void ConnectHandlers();
+  void PlaceControls();
+  void AbandonRun();
+
+  MainFormSetup setup_;
+  HandOffQueue handOff_;
+  std::unique_ptr<RunControl> runControl_;
+};

@@ -1,0 +1,33 @@
+#include "app/window/program_run.h"
+
+#include <memory>
+#include <utility>
+
+#include "scraper/scraper.h"
+#include "scraper/xlsx_results_workbook.h"
+
+RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassphrase,
+                         const std::filesystem::path& caFile,
+                         const std::filesystem::path& executableDirectory) {
+  RunSetup setup;
+  setup.Limit = 5;
+  setup.baseUrl = baseUrl;
+  setup.fetch.keyPassphrase = keyPassphrase;
+  setup.fetch.caFile = caFile;
+  setup.fetch.proxyFile = executableDirectory / "proxy.txt";
+  setup.workbook = [](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
+    return std::make_unique<XlsxResultsWorkbook>(std::move(log));
+  };
+  setup.logDirectory = executableDirectory;
+  return setup;
+}
+
+RunMaker ScraperRunMaker(RunSetup setup) {
+  return [setup = std::move(setup)](RunView& view,
+                                    WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
+    RunSetup forThisRun = setup;
+    forThisRun.view = &view;
+    forThisRun.handOff = &handOff;
+    return TScraper::Create(std::move(forThisRun));
+  };
+}
