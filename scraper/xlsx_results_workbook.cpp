@@ -76,6 +76,19 @@ std::string FileNameFor(std::chrono::system_clock::time_point moment) {
   return std::string("Производители ") + stamp + ".xlsx";
 }
 
+// True when `text` is well-formed UTF-8 within `limit` code units, so it needs no fitting.
+bool FitsCellAsIs(std::string_view text, std::size_t limit) {
+  std::size_t units = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = SequenceLength(text, pos);
+    if (length == 0) return false;
+    units += length == 4 ? 2 : 1;
+    if (units > limit) return false;
+    pos += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 CellText FitCellText(std::string_view text, std::size_t limit) {
@@ -205,14 +218,17 @@ void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
 
 void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::string& text) {
   if (text.empty()) return;
-  CellText fitted = FitCellText(text);
+  CellText fitted;
+  const bool asIs = FitsCellAsIs(text, kCellTextLimit);
+  if (!asIs) fitted = FitCellText(text);
   if (fitted.cut && log_)
     log_("Строка " + std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) +
          " («" + kHeaders[columnIndex] + "»): текст длиннее " + std::to_string(kCellTextLimit) +
          " знаков обрезан до " + std::to_string(kCellTextLimit) + " знаков");
   lxw_format* format = IsTextColumn(columnIndex) ? textFormat_ : nullptr;
   const lxw_error result =
-      worksheet_write_string(worksheet_, rowIndex, columnIndex, fitted.text.c_str(), format);
+      worksheet_write_string(worksheet_, rowIndex, columnIndex,
+                             asIs ? text.c_str() : fitted.text.c_str(), format);
   if (result != LXW_NO_ERROR)
     throw std::runtime_error("Не удалось записать ячейку " + ColumnLetters(columnIndex + 1) +
                              std::to_string(rowIndex + 1) + " в файл с результатами " +
