@@ -77,6 +77,7 @@ void TMainForm::SetUpControls() {
   buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
   setPalette(buttonFace);
   setFont(WindowFont());
+  ProgressBar->setFont(WindowFont());  // a style sheet keeps a widget from inheriting fonts
 
   Label2->setText(Q("Логи"));
   Label1->setText(Q("Рубрикатор"));

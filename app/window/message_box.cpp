@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -9,20 +10,26 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void CentreOnScreen(QWidget& box) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  box.adjustSize();
-  QRect frame = box.frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  box.move(frame.topLeft());
-}
+// Centres itself once shown, when its final size is known.
+class CentredMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+};
 
 }  // namespace
 
 void ShowCentredMessage(std::string_view caption, std::string_view text, QMessageBox::Icon icon) {
-  QMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
+  CentredMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
-  CentreOnScreen(box);
   box.exec();
 }

@@ -1,0 +1,10 @@
+# Tests of the Qt main window, on the offscreen platform. They use Qt, so they carry no
+# "core" label (ThreadSanitizer skips them).
+if(TARGET producer_window)
+  add_executable(window_tests
+    ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_view_test.cpp)
+  target_link_libraries(window_tests PRIVATE producer_window GTest::gtest)
+  gtest_discover_tests(window_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()

@@ -1,0 +1,71 @@
+// Helpers for the window tests: a temporary folder, and a watcher that finds the next
+// modal message box, records what it shows and closes it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/window/main_window.h"
+
+// A fresh folder under the system's temp folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "window-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : throw std::runtime_error("mkdtemp");
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct SeenMessageBox {
+  std::string title;
+  std::string text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QRect frame;
+};
+
+// Polls every 10 ms, at most 3 s, for a modal QMessageBox; records and closes the first.
+// Create it just before the call that shows the box; read seen() after that call.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser() { Poll(seen_, 300); }
+  const std::optional<SeenMessageBox>& seen() const { return *seen_; }
+
+ private:
+  using Seen = std::shared_ptr<std::optional<SeenMessageBox>>;
+
+  static void Poll(const Seen& seen, int triesLeft) {
+    std::weak_ptr<std::optional<SeenMessageBox>> weak = seen;
+    QTimer::singleShot(10, [weak, triesLeft] {
+      Seen alive = weak.lock();
+      if (!alive) return;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        *alive = SeenMessageBox{box->windowTitle().toStdString(), box->text().toStdString(),
+                                box->icon(), box->standardButtons(), box->frameGeometry()};
+        box->done(QMessageBox::Ok);
+      } else if (triesLeft > 1) {
+        Poll(alive, triesLeft - 1);
+      }
+    });
+  }
+
+  Seen seen_ = std::make_shared<std::optional<SeenMessageBox>>();
+};
