@@ -1,0 +1,69 @@
+// Reading categories.txt from a directory.
+#include "app/category_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// Owns one open file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string ReasonText(int error) { return std::system_category().message(error); }
+
+std::string UnreadableText(const std::filesystem::path& file, int error) {
+  return "Не удалось прочитать файл \"" + file.string() + "\": " + ReasonText(error);
+}
+
+// Reads the whole file; returns 0 on success, else the errno of the failure.
+int ReadAll(int fd, std::string& bytes) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return 0;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+std::vector<CategoryEntry> ParseCategoryFile(std::string_view bytes) {
+  std::vector<CategoryEntry> entries;
+  for (const auto& line : SplitCategoryLines(DecodeCategoryText(bytes)))
+    entries.push_back(ParseCategoryLine(line));
+  return entries;
+}
+
+CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory) {
+  using Outcome = CategoryFileReading::Outcome;
+  const auto file = directory / kCategoryFileName;
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT) return {Outcome::Missing, {}, {}};
+    return {Outcome::Unreadable, {}, UnreadableText(file, error)};
+  }
+  std::string bytes;
+  if (const int error = ReadAll(fd.get(), bytes); error != 0)
+    return {Outcome::Unreadable, {}, UnreadableText(file, error)};
+  return {Outcome::Loaded, ParseCategoryFile(bytes), {}};
+}

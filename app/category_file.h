@@ -1,0 +1,45 @@
+// The category list file categories.txt: its encodings, its line rules, its two kinds of
+// line, and reading it from the executable's directory.
+//
+// Encoding, by the first bytes: EF BB BF UTF-8, FF FE UTF-16LE, FE FF UTF-16BE (the mark
+// is not text); without a mark, UTF-8 when the bytes are valid UTF-8, else Windows-1251.
+// Lines end at CR LF, LF or CR (LF CR is two line ends); a line end at the very end adds
+// no empty line; a NUL ends the text. Nothing is trimmed. Every text returned is valid
+// UTF-8: bytes that are not a character of their encoding become U+FFFD.
+//
+// Stateless free functions, callable from any thread. Reading touches only the one file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/category_entry.h"
+
+inline constexpr std::string_view kCategoryFileName = "categories.txt";
+
+// A line without its line end: before the first "=" the label, after it the URL; a line
+// without "=" is a group header with the whole line as label and "0" as URL.
+CategoryEntry ParseCategoryLine(std::string_view line);
+
+// The file's bytes as UTF-8 text, up to (not including) its first NUL character.
+std::string DecodeCategoryText(std::string_view bytes);
+
+// UTF-8 text split into lines by the line rules above.
+std::vector<std::string> SplitCategoryLines(std::string_view text);
+
+// The whole pipeline: the file's bytes to one entry per line, in file order.
+std::vector<CategoryEntry> ParseCategoryFile(std::string_view bytes);
+
+struct CategoryFileReading {
+  enum class Outcome { Loaded, Missing, Unreadable };
+  Outcome outcome = Outcome::Missing;
+  std::vector<CategoryEntry> entries;  // Loaded only
+  std::string errorText;               // Unreadable only: the file's path and the reason
+};
+
+// Reads categories.txt in `directory`. Missing when nothing exists at that path;
+// Unreadable when it exists but cannot be read (a folder of that name, access denied,
+// a read error); Loaded otherwise, possibly with no entries.
+CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory);
