@@ -1,0 +1,182 @@
+// A whole run over a small catalog served on loopback with client-certificate checking,
+// writing the real .xlsx workbook; the file the run shows is read back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "scraper/card_parser.h"
+#include "scraper/column_letters.h"
+#include "scraper/scraper.h"
+#include "scraper/xlsx_results_workbook.h"
+#include "tests/support/catalog_pages.h"
+#include "tests/support/catalog_test_server.h"
+#include "tests/support/test_certs.h"
+#include "tests/support/test_window_thread.h"
+#include "workbook_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window side of a run, kept to what this test looks at: the selection, the log and
+// the file shown. Called on the test window thread; read by the test after the run.
+class ShowingView : public RunView {
+ public:
+  explicit ShowingView(std::vector<std::optional<std::string>> selection)
+      : selection_(std::move(selection)) {}
+
+  std::vector<fs::path> Shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  void AppendLine(const std::string& line) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  void ClearLog() override {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+  std::vector<std::string> LogLines() const override { return Lines(); }
+  void SetProgressMax(int maximum) override { max_ = maximum; }
+  void SetProgressPosition(int position) override { position_ = position; }
+  int ProgressMax() const override { return max_; }
+  int ProgressPosition() const override { return position_; }
+  void SetProgressHint(const std::string&) override {}
+  void ProcessEvents() override {}
+  void SetCategoryListEnabled(bool) override {}
+  void SetTestExportEnabled(bool) override {}
+  void SetStartEnabled(bool) override {}
+  void ArmResumeTimer(int) override {}
+  std::vector<std::optional<std::string>> SelectedListingUrls() const override {
+    return selection_;
+  }
+  bool TestExportChecked() const override { return false; }
+  void ShowResults(const fs::path& file) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(file);
+  }
+
+ private:
+  const std::vector<std::optional<std::string>> selection_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::vector<fs::path> shown_;
+  int max_ = 0;
+  int position_ = 0;
+};
+
+Catalog SmallCatalog() {
+  ProducerCard cheese;
+  cheese.slug = "syrovarnya";
+  cheese.breadcrumb = {"Каталог", "Московская область", "Дмитров", "Продукты питания",
+                       "Молочная продукция", "Сыры"};
+  cheese.name = "ООО \"Сыроварня\"";
+  cheese.description = "Сыры твёрдые и мягкие";
+  cheese.legalEntity = "ООО «Сыроварня»";
+  cheese.inn = "007712345678";
+  cheese.address = "г. Дмитров, ул. Заводская, д. 1";
+  cheese.phone = "0012345";
+  cheese.whatsapp = "00799912233";
+  cheese.email = "info@example.ru";
+  cheese.website = "https://example.ru";
+  ProducerCard honey;
+  honey.slug = "paseka";
+  honey.breadcrumb = {"Каталог", "Алтайский край", "Бийск", "Продукты питания", "Мёд"};
+  honey.name = "Пасека Иванова";
+  honey.phone = "+7 900 000-00-00";
+  CatalogCategory category{"Продукты питания", "/catalog/food", {cheese, honey}};
+  return Catalog{{category}, 4};
+}
+
+class WorkbookRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "workbook-run-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    temp_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(temp_); }
+
+  fs::path temp_;
+};
+
+TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
+  const Catalog catalog = SmallCatalog();
+  const std::map<std::string, std::string> site = CatalogSite(catalog);
+  CatalogTestServer server;
+  server.SetPages(site);
+
+  TestWindowThread window;
+  ShowingView view({server.Url(catalog.categories[0].path)});
+  RunSetup setup;
+  setup.view = &view;
+  setup.handOff = &window.HandOff();
+  setup.baseUrl = server.BaseUrl();
+  setup.fetch.certFile = TestCertsDir() / "01cert.pem";
+  setup.fetch.keyFile = TestCertsDir() / "01key.pem";
+  setup.fetch.keyPassphrase = TestKeyPassphrase();
+  setup.fetch.caFile = TestCertsDir() / "ca.pem";
+  setup.fetch.timings.attempts = 2;
+  setup.fetch.timings.retryPause = std::chrono::milliseconds(10);
+  setup.fetch.timings.finalWait = std::chrono::milliseconds(10);
+  setup.timings.loopSleep = std::chrono::milliseconds(5);
+  setup.logDirectory = temp_;
+  const fs::path workbookFolder = temp_ / "workbooks";
+  fs::create_directory(workbookFolder);
+  setup.workbook = [&](WorkbookLog log) {
+    return std::make_unique<XlsxResultsWorkbook>(std::move(log), workbookFolder);
+  };
+
+  auto run = TScraper::Create(setup);
+  run->Resume();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!run->Finished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(run->Finished());
+
+  const std::vector<fs::path> shown = view.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].parent_path().parent_path(), workbookFolder);
+  const ReadWorkbook book = ReadXlsx(shown[0]);
+  EXPECT_EQ(book.frozenPane, "A2");
+  EXPECT_EQ(book.autoFilter, "A1:O1");
+  EXPECT_EQ(book.cells.at("A1").value, "Раздел");
+
+  // Row n + 1 holds the n-th card, exactly as the parser reads its page.
+  std::size_t dataCells = 0;
+  for (std::size_t n = 0; n < catalog.categories[0].producers.size(); ++n) {
+    const std::string url = server.Url("/producers/" + catalog.categories[0].producers[n].slug);
+    const ProducerRecord record = ParseProducerCard(site.at("/producers/" +
+                                                    catalog.categories[0].producers[n].slug),
+                                                    url);
+    const auto columns = record.Columns();
+    const std::string row = std::to_string(n + 2);
+    for (int column = 1; column <= ProducerRecord::kColumnCount; ++column) {
+      const std::string& expected = *columns[column - 1];
+      const std::string reference = ColumnLetters(column) + row;
+      SCOPED_TRACE(reference);
+      if (expected.empty()) {
+        EXPECT_EQ(book.cells.count(reference), 0u);
+      } else {
+        ++dataCells;
+        ASSERT_EQ(book.cells.count(reference), 1u);
+        EXPECT_EQ(book.cells.at(reference).value, expected);
+      }
+    }
+  }
+  EXPECT_EQ(book.cells.at("I2").value, "007712345678");
+  EXPECT_EQ(book.cells.at("I2").numberFormat, "@");
+  EXPECT_EQ(book.cells.at("O3").value, server.Url("/producers/paseka"));
+  EXPECT_EQ(book.cells.size(), ProducerRecord::kColumnCount + dataCells);
+}
+
+}  // namespace
