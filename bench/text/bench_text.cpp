@@ -83,7 +83,7 @@ void ExtractBetweenBackwardPagination(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(ExtractBetweenBackward(page, "\">Следующая", "", "\""));
   }
-  state.SetBytesProcessed(state.iterations() * page.size());
+  // The anchor sits near the end, so only the time per call says anything here.
 }
 BENCHMARK(ExtractBetweenBackwardPagination);
 
