@@ -10,12 +10,15 @@
 //
 // Ownership: workers are held by shared_ptr, in the lists and by the creator. The worker
 // keeps the lock and the lists alive through its own references, so they stay valid while
-// its thread runs even when the run has dropped them. The destructor asks the thread to
-// stop and waits for it; it must not run on the worker's own thread.
+// its thread runs even when the run has dropped them; as its thread ends, the worker drops
+// those references (FetchListsLock, RunningList and FinishedList are empty then), so no
+// reference cycle outlives it. The destructor asks the thread to stop and waits for it;
+// when the worker's own thread drops the last reference, the thread is let go instead.
 //
 // Run end: once `runEnded` is requested (the run has ended, or the program quits) the
 // worker writes no more log lines and makes no further attempt; its pauses and waits end
-// at once and a transfer under way is aborted, so its thread ends promptly.
+// at once and a transfer under way is aborted, so its thread ends promptly; it does not
+// register in FinishedList then (nobody collects it any more).
 #pragma once
 
 #include <memory>
@@ -29,6 +32,7 @@
 #include "fetch/hand_off.h"
 #include "fetch/log_memo.h"
 
+class HttpsGet;
 class TScrapingThread;
 using WorkerList = std::vector<std::shared_ptr<TScrapingThread>>;
 
@@ -66,7 +70,15 @@ class TScrapingThread : public std::enable_shared_from_this<TScrapingThread> {
  private:
   explicit TScrapingThread(FetchConfig config);
   void Execute(std::stop_token stop);
+  // Steps 5 to 7: false when the worker ends without registering.
+  bool FetchPage(HttpsGet& client, std::stop_token stop);
+  bool Attempt(HttpsGet& client, std::string& failure);
+  void Fallback(const std::string& message, std::stop_token stop);
+  void AddLogLine(const std::string& text);
+  void Register();
+  std::string FailureText(const std::string& message) const;
 
   FetchConfig config_;
+  long lastStatus_ = 0;  // of the last response received
   std::jthread thread_;
 };

@@ -1,0 +1,178 @@
+#include "fetch/https_get.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const char* const kUserAgent =
+    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/74.0.3729.108 Safari/537.36";
+const char* const kSystemCaFolder = "/etc/ssl/certs";
+
+template <typename Value>
+void Set(CURL* handle, CURLoption option, Value value, const char* name) {
+  const CURLcode code = curl_easy_setopt(handle, option, value);
+  if (code != CURLE_OK) {
+    throw std::runtime_error(std::string("libcurl refuses ") + name + ": " +
+                             curl_easy_strerror(code));
+  }
+}
+
+long WholeSeconds(std::chrono::milliseconds duration) {
+  const auto seconds = (duration.count() + 999) / 1000;
+  return static_cast<long>(std::max<decltype(seconds)>(1, seconds));
+}
+
+// The reason phrase of a status line ("HTTP/1.1 404 Not Found"), or "" when it has none.
+std::string ReasonPhrase(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+    line.remove_suffix(1);
+  }
+  const auto afterVersion = line.find(' ');
+  if (afterVersion == std::string_view::npos) return {};
+  const auto afterCode = line.find(' ', afterVersion + 1);
+  if (afterCode == std::string_view::npos) return {};
+  return std::string(line.substr(afterCode + 1));
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+struct HttpsGet::Transfer {
+  std::string body;
+  std::string reason;
+  std::size_t maxBodyBytes = 0;
+  bool overLimit = false;
+  std::stop_token abort;
+};
+
+HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
+                   const std::vector<std::string>& customHeaders)
+    : maxBodyBytes_(config.maxBodyBytes),
+      handle_(curl_easy_init(), curl_easy_cleanup),
+      headers_(nullptr, curl_slist_free_all) {
+  if (!handle_) throw std::runtime_error("libcurl cannot create a transfer handle");
+  SetUp(config, proxyAddress);
+  SetHeaders(customHeaders);
+}
+
+HttpsGet::~HttpsGet() = default;
+
+void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress) {
+  CURL* h = handle_.get();
+  Set(h, CURLOPT_NOSIGNAL, 1L, "NOSIGNAL");
+  Set(h, CURLOPT_ERRORBUFFER, errorText_, "ERRORBUFFER");
+  Set(h, CURLOPT_HTTPGET, 1L, "HTTPGET");
+  Set(h, CURLOPT_PROTOCOLS_STR, "https", "PROTOCOLS_STR");
+  Set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https", "REDIR_PROTOCOLS_STR");
+  Set(h, CURLOPT_FOLLOWLOCATION, 1L, "FOLLOWLOCATION");
+  Set(h, CURLOPT_MAXREDIRS, 5L, "MAXREDIRS");
+  Set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2), "SSLVERSION");
+  Set(h, CURLOPT_SSL_VERIFYPEER, 1L, "SSL_VERIFYPEER");
+  Set(h, CURLOPT_SSL_VERIFYHOST, 2L, "SSL_VERIFYHOST");
+  Set(h, CURLOPT_CAPATH, kSystemCaFolder, "CAPATH");
+  // Without an extra file no bundle is loaded at all: the folder is looked up on demand.
+  Set(h, CURLOPT_CAINFO, config.caFile.empty() ? nullptr : config.caFile.c_str(), "CAINFO");
+  Set(h, CURLOPT_SSLCERT, config.certFile.c_str(), "SSLCERT");
+  Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
+  Set(h, CURLOPT_SSLKEY, config.keyFile.c_str(), "SSLKEY");
+  Set(h, CURLOPT_SSLKEYTYPE, "PEM", "SSLKEYTYPE");
+  if (!config.keyPassphrase.empty()) {
+    Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.c_str(), "KEYPASSWD");
+  }
+  Set(h, CURLOPT_USERAGENT, kUserAgent, "USERAGENT");
+  Set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.timings.connectTimeout.count()),
+      "CONNECTTIMEOUT_MS");
+  Set(h, CURLOPT_LOW_SPEED_LIMIT, 1L, "LOW_SPEED_LIMIT");
+  Set(h, CURLOPT_LOW_SPEED_TIME, WholeSeconds(config.timings.noDataTimeout), "LOW_SPEED_TIME");
+  Set(h, CURLOPT_PROXY, proxyAddress.c_str(), "PROXY");
+  if (!proxyAddress.empty()) Set(h, CURLOPT_NOPROXY, "", "NOPROXY");
+  Set(h, CURLOPT_WRITEFUNCTION, &HttpsGet::OnBody, "WRITEFUNCTION");
+  Set(h, CURLOPT_HEADERFUNCTION, &HttpsGet::OnHeader, "HEADERFUNCTION");
+  Set(h, CURLOPT_XFERINFOFUNCTION, &HttpsGet::OnProgress, "XFERINFOFUNCTION");
+  Set(h, CURLOPT_NOPROGRESS, 0L, "NOPROGRESS");
+}
+
+void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
+  auto append = [this](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers_.get(), line.c_str());
+    if (grown == nullptr) throw std::runtime_error("libcurl cannot store a request header");
+    headers_.release();
+    headers_.reset(grown);
+  };
+  append("Accept: text/html, */*");
+  for (const std::string& line : customHeaders) append(line);
+  Set(handle_.get(), CURLOPT_HTTPHEADER, headers_.get(), "HTTPHEADER");
+}
+
+size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
+  const size_t bytes = size * count;
+  if (t.body.size() + bytes > t.maxBodyBytes) {
+    t.overLimit = true;
+    return 0;  // fails the transfer
+  }
+  t.body.append(data, bytes);
+  return bytes;
+}
+
+size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {  // a new response: of a redirection, or the final one
+    t.reason = ReasonPhrase(line);
+    t.body.clear();
+  }
+  return size * count;
+}
+
+int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(transfer)->abort.stop_requested() ? 1 : 0;
+}
+
+HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
+  Transfer transfer;
+  transfer.maxBodyBytes = maxBodyBytes_;
+  transfer.abort = std::move(abort);
+  CURL* h = handle_.get();
+  errorText_[0] = '\0';
+  HttpsGetOutcome outcome;
+  const bool ready = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+                     curl_easy_setopt(h, CURLOPT_REFERER, url.c_str()) == CURLE_OK &&
+                     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+                     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+                     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+  if (!ready) {
+    outcome.failure = "libcurl refuses the address";
+    return outcome;
+  }
+  const CURLcode code = curl_easy_perform(h);
+  return Outcome(code, transfer);
+}
+
+HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
+  HttpsGetOutcome outcome;
+  curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
+  outcome.body = std::move(transfer.body);
+  if (code == CURLE_OK) {
+    const long status = outcome.status;
+    outcome.completed = status < 400 || status == 401 || status == 407;
+    if (!outcome.completed) outcome.failure = transfer.reason;
+    return outcome;
+  }
+  outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK;
+  outcome.truncated = code == CURLE_PARTIAL_FILE;
+  if (transfer.overLimit) {
+    outcome.failure = "Response body larger than " + std::to_string(maxBodyBytes_) + " bytes";
+  } else {
+    outcome.failure = WithoutTrailingBlanks(errorText_[0] != '\0' ? errorText_
+                                                                  : curl_easy_strerror(code));
+  }
+  if (outcome.failure.empty()) outcome.failure = curl_easy_strerror(code);
+  return outcome;
+}

@@ -1,0 +1,62 @@
+// One HTTPS GET at a time on one libcurl easy handle, set up for the catalog site: the
+// TLS client certificate and its key, server verification against the system's trust and
+// the extra CA file, TLS 1.2 or later, https only (also for redirections, at most 5), the
+// request headers, the proxy, the time-outs and a limit on the body size.
+//
+// Threads: an HttpsGet is created, used and destroyed on one thread (the worker's).
+// Errors: the constructor throws std::runtime_error when libcurl refuses the set-up;
+// Get() never throws beyond std::bad_alloc and reports every failure in its outcome.
+// The key's pass phrase is handed to libcurl only and appears in no message.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "fetch/fetch_config.h"
+
+struct HttpsGetOutcome {
+  bool completed = false;  // a response with a final status below 400, or 401 or 407
+  bool truncated = false;  // the connection closed before the announced end of the body
+  bool aborted = false;    // ended by the abort request
+  long status = 0;         // the final response's status code; 0 when none arrived
+  std::string body;        // what arrived of the final response's body
+  // Why the GET did not complete: libcurl's message, or the final response's reason
+  // phrase for a status of 400 or above (empty when the status line has none).
+  std::string failure;
+};
+
+class HttpsGet {
+ public:
+  // proxyAddress: "host:port", or empty for a direct connection (proxy variables of the
+  // environment are not used). customHeaders: complete header lines sent after the
+  // client's own.
+  HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
+           const std::vector<std::string>& customHeaders);
+  ~HttpsGet();
+
+  HttpsGet(const HttpsGet&) = delete;
+  HttpsGet& operator=(const HttpsGet&) = delete;
+
+  // GETs `url` with Referer `url`. A transfer under way ends within about a second once
+  // `abort` is requested.
+  HttpsGetOutcome Get(const std::string& url, std::stop_token abort);
+
+ private:
+  struct Transfer;
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
+  static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  void SetUp(const FetchConfig& config, const std::string& proxyAddress);
+  void SetHeaders(const std::vector<std::string>& customHeaders);
+  HttpsGetOutcome Outcome(CURLcode code, Transfer& transfer);
+
+  std::size_t maxBodyBytes_;
+  std::unique_ptr<CURL, void (*)(CURL*)> handle_;
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_;
+  char errorText_[CURL_ERROR_SIZE] = {};
+};

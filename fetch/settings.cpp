@@ -1,0 +1,36 @@
+#include "fetch/settings.h"
+
+#include <cstdlib>
+
+#ifndef PRODUCER_SCRAPER_DEFAULT_BASE_URL
+#define PRODUCER_SCRAPER_DEFAULT_BASE_URL "https://127.0.0.1:48443"
+#endif
+#ifndef PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME
+#define PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME "producers.example"
+#endif
+
+namespace {
+
+std::string FromEnvironment(const char* name, std::string fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::move(fallback);
+}
+
+}  // namespace
+
+std::string WithoutTrailingSlashes(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+Settings LoadSettings() {
+  Settings settings;
+  settings.baseUrl = WithoutTrailingSlashes(
+      FromEnvironment("PRODUCER_SCRAPER_BASE_URL", PRODUCER_SCRAPER_DEFAULT_BASE_URL));
+  settings.displayName =
+      FromEnvironment("PRODUCER_SCRAPER_DISPLAY_NAME", PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME);
+  settings.keyPassphrase = FromEnvironment("PRODUCER_SCRAPER_KEY_PASSPHRASE", {});
+  unsetenv("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+  settings.caFile = FromEnvironment("PRODUCER_SCRAPER_CA_FILE", {});
+  return settings;
+}

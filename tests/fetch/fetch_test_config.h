@@ -1,0 +1,21 @@
+// The fetch set-up of the tests: the test client certificate and key, the test CA as the
+// extra trusted CA, no proxy file, and short timings.
+#pragma once
+
+#include "fetch/fetch_config.h"
+#include "tests/support/test_certs.h"
+
+inline FetchConfig TestFetchConfig() {
+  FetchConfig config;
+  const auto dir = TestCertsDir();
+  config.certFile = dir / "01cert.pem";
+  config.keyFile = dir / "01key.pem";
+  config.keyPassphrase = TestKeyPassphrase();
+  config.caFile = dir / "ca.pem";
+  config.timings.attempts = 3;
+  config.timings.retryPause = std::chrono::milliseconds(30);
+  config.timings.finalWait = std::chrono::milliseconds(100);
+  config.timings.noDataTimeout = std::chrono::seconds(1);
+  config.timings.connectTimeout = std::chrono::seconds(10);
+  return config;
+}
