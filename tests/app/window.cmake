@@ -4,7 +4,8 @@ if(TARGET producer_window)
   add_executable(window_tests
     ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/window_view_test.cpp)
-  target_link_libraries(window_tests PRIVATE producer_window GTest::gtest)
+    ${CMAKE_CURRENT_LIST_DIR}/window_view_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_run_test.cpp)
+  target_link_libraries(window_tests PRIVATE producer_window catalog_test_server GTest::gtest)
   gtest_discover_tests(window_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()

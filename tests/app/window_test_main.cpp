@@ -1,10 +1,13 @@
-// Runs the window tests inside one QApplication on the offscreen platform (unless the
-// environment names another), so that no display is needed.
+// Runs the window tests, after libcurl's global set-up, inside one QApplication on the
+// offscreen platform (unless the environment names another), so that no display is needed.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include "fetch/curl_global.h"
+
 int main(int argc, char** argv) {
+  const CurlGlobal curl;  // before any thread
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
