@@ -34,7 +34,10 @@ std::size_t FindLastHorspool(std::string_view haystack, std::string_view needle)
 }  // namespace
 
 std::size_t FindForward(std::string_view haystack, std::string_view needle, std::size_t from) {
-  if (needle.empty() || from > haystack.size()) return std::string_view::npos;
+  // Also keeps a null haystack (an empty view) away from memmem.
+  if (needle.empty() || from > haystack.size() || haystack.size() - from < needle.size()) {
+    return std::string_view::npos;
+  }
   const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(),
                              needle.size());
   if (hit == nullptr) return std::string_view::npos;

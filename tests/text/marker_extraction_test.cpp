@@ -49,6 +49,16 @@ struct BackwardCase {
   const char* expected;
 };
 
+// An empty view may carry a null pointer; no search may hand it to the C library.
+TEST(MarkerExtraction, EmptyViewsWithoutStorage) {
+  const std::string_view none;
+  EXPECT_EQ(ExtractBetween(none, "a", "", ""), "");
+  EXPECT_EQ(ExtractBetween("ab", none, none, none), "ab");
+  EXPECT_EQ(ExtractBetweenBackward(none, "a", "", "b"), "");
+  EXPECT_EQ(LastPos("a", none, 5), 0);
+  EXPECT_EQ(ReplaceAll(none, "a", "b"), "");
+}
+
 TEST(ExtractBetweenBackward, ReadsFromTheEnd) {
   const BackwardCase cases[] = {
       // The last "\">Next" and the quote before it: an attribute closed by the anchor.
