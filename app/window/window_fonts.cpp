@@ -6,7 +6,7 @@ namespace {
 
 QFont TahomaAt(int pixels) {
   QFont font;
-  font.setFamilies(QStringList{"Tahoma", "DejaVu Sans"});
+  font.setFamilies(QStringList{"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixels);
   return font;

@@ -70,6 +70,14 @@ TEST(WindowLayout, FontsAreTahomaOrAStandInAtTheDesignedPixelSizes) {
     EXPECT_EQ(place.control->font().families().value(0), "Tahoma") << place.name;
     EXPECT_EQ(QFontInfo(place.control->font()).pixelSize(), expected) << place.name;
   }
+  // Whatever face stands in, the texts fit the designed sizes and are not cut off.
+  for (QLabel* label : {form.Label1, form.Label2}) {
+    EXPECT_LE(label->fontMetrics().boundingRect(label->text()).right(), label->width())
+        << label->text().toStdString();
+  }
+  EXPECT_LE(form.CheckBox1->sizeHint().width(), form.CheckBox1->width());
+  EXPECT_LE(form.StartButton->fontMetrics().horizontalAdvance(form.StartButton->text()),
+            form.StartButton->width());
 }
 
 TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxList) {
