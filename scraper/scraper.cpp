@@ -355,8 +355,11 @@ void TScraper::Hand(void (TScraper::*callback)()) {
 }
 
 bool TScraper::HandQuietly(const std::function<void()>& callback) {
-  if (runEnded_.stop_requested()) return false;
-  return setup_.handOff->InvokeAndWait(callback, runEnded_.get_token());
+  if (!runEnded_.stop_requested() && setup_.handOff->InvokeAndWait(callback, runEnded_.get_token())) {
+    return true;
+  }
+  Abandon();  // the window has let go of its hand-off: the program is quitting
+  return false;
 }
 
 void TScraper::PausePoint() {

@@ -510,4 +510,26 @@ TEST_F(RunTest, AbandonEndsTheRunAndItsWorkersWithNothingMoreWritten) {
   EXPECT_TRUE(BookCalls().empty());
 }
 
+TEST_F(RunTest, ReleasedHandOffEndsTheRunAsAbandonDoes) {
+  Serve(MakeCatalog({6}));
+  // The page comes late: the run's next hand-off, for its collect line, finds the
+  // hand-off released.
+  server.SetFault(ListingPageTarget("/catalog/c0", 2), Fault::Stalls(300ms));
+  view.selection = {Url("/catalog/c0")};
+  Start(MakeSetup());
+  for (int i = 0; i < 5000 && server.RequestCount(ListingPageTarget("/catalog/c0", 2)) == 0; ++i) {
+    std::this_thread::sleep_for(2ms);
+  }
+  window.Run([this] { window.HandOff().ReleaseAll(); });  // as the window does when quitting
+  const std::size_t calls = view.Calls().size();
+
+  ASSERT_TRUE(WaitFinished(10s));
+  run.reset();
+  EXPECT_EQ(view.Calls().size(), calls);
+  EXPECT_EQ(server.RequestCount("/producers/maker-0-0"), 0);
+  EXPECT_FALSE(Contains(view.Texts(), "Сбор данных завершен"));
+  EXPECT_TRUE(std::filesystem::is_empty(logDir));
+  EXPECT_TRUE(BookCalls().empty());
+}
+
 }  // namespace

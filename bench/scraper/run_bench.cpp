@@ -1,0 +1,224 @@
+// Figures for the scraping run, printed: the card parser and the listing page step on
+// realistic 100 KB pages (pages per second), and whole runs over a local catalog of 3
+// categories x N listing pages x 20 producers with the program's real timings (100 ms
+// loop sleeps). The catalog server runs in a child process, so the CPU time and memory
+// measured are the run's own (run thread, fetch workers with a full TLS handshake per
+// page, window thread, real .xlsx workbook).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fetch/curl_global.h"
+#include "scraper/card_parser.h"
+#include "scraper/listing_page.h"
+#include "scraper/scraper.h"
+#include "scraper/xlsx_results_workbook.h"
+#include "tests/support/catalog_pages.h"
+#include "tests/support/catalog_test_server.h"
+#include "tests/support/test_certs.h"
+#include "tests/support/test_window_thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Site furniture (menus, footers, scripts) around the part the run reads, to 100 KB.
+std::string Padded(const std::string& page, std::size_t size) {
+  std::string filler;
+  while (filler.size() + page.size() < size) {
+    filler += "<div class=\"menu_item\"><a href=\"/about\">О компании &mdash; каталог</a></div>\n";
+  }
+  const std::size_t body = page.find("<body>");
+  std::string out = page;
+  out.insert(body == std::string::npos ? 0 : body + 6, filler);
+  return out;
+}
+
+ProducerCard Producer(int category, int index) {
+  const std::string tag = std::to_string(category) + "-" + std::to_string(index);
+  ProducerCard card;
+  card.slug = "maker-" + tag;
+  card.breadcrumb = {"Главная", "Московская область", "Химки", "Пищевая промышленность",
+                     "Молочная продукция", "Сыры"};
+  card.name = "ООО «Производитель " + tag + "»";
+  card.description = "Производство сыров и молочной продукции с 1998 года";
+  card.legalEntity = "ООО \"Производитель " + tag + "\"";
+  card.inn = "7700" + tag;
+  card.address = "141400, Московская обл., г. Химки, ул. Ленина, д. 1";
+  card.phone = "+7 (495) 000-00-00";
+  card.whatsapp = "+7 (900) 000-00-00";
+  card.email = "info@maker.example";
+  card.website = "https://maker.example";
+  return card;
+}
+
+Catalog MakeCatalog(int pagesPerCategory) {
+  Catalog catalog;
+  catalog.pageSize = 20;
+  for (int c = 0; c < 3; ++c) {
+    CatalogCategory category;
+    category.label = "Категория " + std::to_string(c);
+    category.path = "/catalog/c" + std::to_string(c);
+    for (int i = 0; i < 20 * pagesPerCategory; ++i) category.producers.push_back(Producer(c, i));
+    catalog.categories.push_back(category);
+  }
+  return catalog;
+}
+
+template <typename Step>
+void PagesPerSecond(const char* name, const std::string& page, Step step) {
+  const int rounds = 2000;
+  const auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) step(page);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("%-28s %7.1f KB page: %9.0f pages/s (%.1f MB/s)\n", name, page.size() / 1024.0,
+              rounds / seconds, rounds * page.size() / seconds / 1e6);
+}
+
+void ParserFigures() {
+  const std::string card = Padded(CardPage(Producer(0, 1)), 100 * 1024);
+  PagesPerSecond("card parser", card, [](const std::string& page) {
+    volatile std::size_t sink = ParseProducerCard(page, "https://x/producers/a").name.size();
+    (void)sink;
+  });
+  std::vector<ListingEntry> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back({"maker-" + std::to_string(i), "Производитель"});
+  const std::string listing = Padded(ListingPage("Сыры", entries, "/catalog/c0", 2, 12), 100 * 1024);
+  PagesPerSecond("listing page step", listing, [](const std::string& page) {
+    ListingLists lists;
+    volatile std::size_t sink = ReadListingPage(page, "https://x", lists).size();
+    (void)sink;
+  });
+}
+
+// The catalog server in a child process; killed (by its id) when this object goes.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const Catalog& catalog) {
+    int toParent[2];
+    if (pipe(toParent) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toParent[0]);
+      CatalogTestServer server;
+      server.SetPages(CatalogSite(catalog));
+      const int port = server.Port();
+      if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(toParent[1]);
+    if (read(toParent[0], &port_, sizeof port_) != sizeof port_) std::abort();
+    close(toParent[0]);
+  }
+  ~ServerProcess() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class CountingView : public RunView {
+ public:
+  void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void ClearLog() override { lines.clear(); }
+  std::vector<std::string> LogLines() const override { return lines; }
+  void SetProgressMax(int maximum) override { max = maximum; }
+  void SetProgressPosition(int position) override { pos = position; }
+  int ProgressMax() const override { return max; }
+  int ProgressPosition() const override { return pos; }
+  void SetProgressHint(const std::string&) override {}
+  void ProcessEvents() override {}
+  void SetCategoryListEnabled(bool) override {}
+  void SetTestExportEnabled(bool) override {}
+  void SetStartEnabled(bool) override {}
+  void ArmResumeTimer(int) override {}
+  std::vector<std::optional<std::string>> SelectedListingUrls() const override { return selection; }
+  bool TestExportChecked() const override { return false; }
+  void ShowResults(const std::filesystem::path& file) override { results = file; }
+
+  std::vector<std::string> lines;
+  std::vector<std::optional<std::string>> selection;
+  std::filesystem::path results;
+  int max = 0;
+  int pos = 0;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void WholeRun(int pagesPerCategory) {
+  const Catalog catalog = MakeCatalog(pagesPerCategory);
+  ServerProcess server(catalog);
+  TestWindowThread window;
+  CountingView view;
+  for (const auto& category : catalog.categories) view.selection.push_back(server.BaseUrl() + category.path);
+  const std::filesystem::path logDir = std::filesystem::temp_directory_path() / "bench_run_logs";
+  std::filesystem::create_directories(logDir);
+
+  RunSetup setup;
+  setup.view = &view;
+  setup.handOff = &window.HandOff();
+  setup.baseUrl = server.BaseUrl();
+  setup.fetch.certFile = TestCertsDir() / "01cert.pem";
+  setup.fetch.keyFile = TestCertsDir() / "01key.pem";
+  setup.fetch.keyPassphrase = TestKeyPassphrase();
+  setup.fetch.caFile = TestCertsDir() / "ca.pem";
+  setup.fetch.proxyFile = logDir / "no-proxy.txt";
+  setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
+  setup.logDirectory = logDir;
+
+  const int listingPages = 3 * pagesPerCategory;
+  const int cards = 3 * 20 * pagesPerCategory;
+  const long peakBefore = PeakKilobytes();
+  const double cpuBefore = CpuSeconds();
+  const auto start = Clock::now();
+  std::shared_ptr<TScraper> run = TScraper::Create(setup);
+  run->Resume();
+  while (!run->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  run.reset();
+  const double cpu = CpuSeconds() - cpuBefore;
+  const long peakAfter = PeakKilobytes();
+
+  // With instant pages every pass that starts a worker sleeps twice (after the start and
+  // at its end) and collects that same worker: 200 ms per page, in both phases.
+  const double floor = (listingPages + cards) * 2 * 0.100;
+  std::printf("whole run %d listing pages + %d cards: wall %.2f s, floor %.2f s (%+.1f%%), "
+              "CPU %.2f ms/page, peak RSS %ld KB (+%ld KB, %.0f KB per 1,000 records)\n",
+              listingPages, cards, wall, floor, (wall / floor - 1) * 100,
+              cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
+              (peakAfter - peakBefore) * 1000.0 / cards);
+  if (!view.results.empty()) std::filesystem::remove_all(view.results.parent_path());
+  std::filesystem::remove_all(logDir);
+}
+
+}  // namespace
+
+int main() {
+  CurlGlobal curl;
+  ParserFigures();
+  WholeRun(2);
+  WholeRun(4);
+  return 0;
+}
