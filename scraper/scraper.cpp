@@ -97,8 +97,10 @@ void TScraper::ThreadBody() {
   } catch (...) {
     // Execute handles its own errors; nothing may leave the thread.
   }
-  finished_.store(true);
+  // Workers go quiet before the window can see the run finished and start another,
+  // so a later run's log never holds this run's lines.
   runEnded_.request_stop();
+  finished_.store(true);
   ReapLeftoverWorkers();
 }
 
