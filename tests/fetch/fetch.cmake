@@ -1,7 +1,8 @@
 # The page fetch worker, the HTTPS client, the proxy file, settings and time stamps.
 add_executable(fetch_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/https_get_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/scraping_thread_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/scraping_thread_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tinyproxy_process.cpp)
 target_link_libraries(fetch_tests PRIVATE producer_fetch catalog_test_server test_window_thread
                       curl_test_main)
 gtest_discover_tests(fetch_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 30)

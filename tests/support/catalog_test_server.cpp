@@ -1,6 +1,7 @@
 #include "tests/support/catalog_test_server.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -245,6 +246,10 @@ CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port)
     throw std::runtime_error("catalog server: cannot load the certificates from " +
                              files.certificate.parent_path().string());
   }
+  // Resumed TLS sessions need a session id context when client certificates are checked.
+  static const unsigned char kSessionContext[] = "catalog-test-server";
+  SSL_CTX_set_session_id_context(s.server.ssl_context(), kSessionContext,
+                                 sizeof kSessionContext - 1);
   s.server.set_read_timeout(std::chrono::seconds(5));
   s.server.set_keep_alive_timeout(1);
   s.server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -259,6 +264,10 @@ CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port)
   }
   if (s.port <= 0) throw std::runtime_error("catalog server: cannot bind 127.0.0.1");
   s.listener = std::thread([&s] { s.server.listen_after_bind(); });
+  // stop() is lost on a server that is not running yet: wait until it runs.
+  for (int i = 0; i < 5000 && !s.server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 CatalogTestServer::~CatalogTestServer() { Stop(); }
