@@ -28,17 +28,21 @@ std::shared_ptr<TScrapingThread> TScrapingThread::Create(FetchConfig config) {
 TScrapingThread::TScrapingThread(FetchConfig config) : config_(std::move(config)) {}
 
 TScrapingThread::~TScrapingThread() {
-  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();  // the thread's last act dropped the last reference
+    return;
+  }
+  stop_.request_stop();
 }
 
 void TScrapingThread::Start() {
-  thread_ = std::jthread([this](std::stop_token stop) {
-    Execute(std::move(stop));
+  thread_ = std::jthread([this] {
+    Execute(stop_.get_token());
     DropReferences(std::move(FetchListsLock), std::move(RunningList), std::move(FinishedList));
   });
 }
 
-void TScrapingThread::Terminate() { thread_.request_stop(); }
+void TScrapingThread::Terminate() { stop_.request_stop(); }
 
 void TScrapingThread::Execute(std::stop_token stop) {
   bool registers = false;

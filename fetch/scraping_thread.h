@@ -80,5 +80,6 @@ class TScrapingThread : public std::enable_shared_from_this<TScrapingThread> {
 
   FetchConfig config_;
   long lastStatus_ = 0;  // of the last response received
+  std::stop_source stop_;  // the stop request; may be set before Start()
   std::jthread thread_;
 };
