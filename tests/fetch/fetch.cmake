@@ -2,6 +2,7 @@
 add_executable(fetch_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/https_get_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/scraping_thread_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/catalog_pages_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/small_parts_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tinyproxy_process.cpp)
 target_link_libraries(fetch_tests PRIVATE producer_fetch catalog_test_server test_window_thread

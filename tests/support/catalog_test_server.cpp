@@ -12,7 +12,6 @@
 #include <strings.h>
 #include <thread>
 
-#include "tests/support/test_certs.h"
 
 namespace {
 
@@ -98,12 +97,6 @@ std::string RecordedRequest::Header(std::string_view name) const {
     }
   }
   return {};
-}
-
-ServerTlsFiles TestServerTlsFiles(ServerIdentity identity) {
-  const auto dir = TestCertsDir();
-  const std::string name = identity == ServerIdentity::Trusted ? "server" : "other-server";
-  return {dir / (name + ".pem"), dir / (name + ".key"), dir / "ca.pem"};
 }
 
 struct CatalogTestServer::State {
@@ -235,9 +228,6 @@ void CatalogTestServer::State::Handle(const httplib::Request& req, httplib::Resp
   if (TakeFault(req.target, fault)) return ServeFault(req.target, fault, res);
   ServePage(req.target, res);
 }
-
-CatalogTestServer::CatalogTestServer(ServerIdentity identity)
-    : CatalogTestServer(TestServerTlsFiles(identity), 0) {}
 
 CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port)
     : state_(std::make_unique<State>(files)) {

@@ -62,7 +62,8 @@ struct ServerTlsFiles {
   std::filesystem::path clientCa;     // client certificates must chain to this CA
 };
 
-// The test certificates' server identity: Trusted (server.pem, from ca.pem) or Untrusted
+// The test certificates' server identity (defined with the test certificates, so only in
+// the catalog_test_server library, not in the demo's build of the server): Trusted (server.pem, from ca.pem) or Untrusted
 // (other-server.pem, from a CA the client does not know); client CA ca.pem for both.
 enum class ServerIdentity { Trusted, Untrusted };
 ServerTlsFiles TestServerTlsFiles(ServerIdentity identity);

@@ -21,7 +21,8 @@ find_package(OpenSSL REQUIRED)
 add_library(catalog_test_server STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/catalog_pages.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/catalog_test_server.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/test_certs.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_certs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_server_identity.cpp)
 target_include_directories(catalog_test_server PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(catalog_test_server PUBLIC PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto
                       Threads::Threads)

@@ -1,0 +1,12 @@
+// The catalog server with the test certificates of the build.
+#include "tests/support/catalog_test_server.h"
+#include "tests/support/test_certs.h"
+
+ServerTlsFiles TestServerTlsFiles(ServerIdentity identity) {
+  const auto dir = TestCertsDir();
+  const std::string name = identity == ServerIdentity::Trusted ? "server" : "other-server";
+  return {dir / (name + ".pem"), dir / (name + ".key"), dir / "ca.pem"};
+}
+
+CatalogTestServer::CatalogTestServer(ServerIdentity identity)
+    : CatalogTestServer(TestServerTlsFiles(identity), 0) {}
