@@ -381,7 +381,9 @@ TEST_F(RunTest, StopInTheCardPhaseShowsTheRowsWithoutTheFinishLine) {
   EXPECT_EQ(texts[texts.size() - 2], "Открываем файл с результатами");
   EXPECT_EQ(RowUrls(), std::vector<std::string>{first});
   EXPECT_EQ(view.CallsStartingWith("ShowResults "), std::vector<std::string>{"results.xlsx"});
-  EXPECT_EQ(server.RequestCount("/producers/maker-0-1"), 0);
+  // The pass that collected the first card may already have started the second one
+  // (the start step comes first); nothing after it is started.
+  EXPECT_EQ(server.RequestCount("/producers/maker-0-2"), 0);
 }
 
 TEST_F(RunTest, StopDuringTheErrorPauseOpensTheWorkbookAndEnds) {
