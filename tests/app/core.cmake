@@ -7,4 +7,4 @@ add_executable(core_app_tests
 target_link_libraries(core_app_tests PRIVATE producer_app_core GTest::gtest_main)
 target_compile_definitions(core_app_tests PRIVATE
   PRODUCER_SCRAPER_TLS_LIBRARY_FILE="${PRODUCER_SCRAPER_TLS_LIBRARY_FILE}")
-gtest_discover_tests(core_app_tests PROPERTIES LABELS core)
+gtest_discover_tests(core_app_tests NO_PRETTY_VALUES PROPERTIES LABELS core)

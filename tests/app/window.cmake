@@ -7,5 +7,5 @@ if(TARGET producer_window)
     ${CMAKE_CURRENT_LIST_DIR}/window_view_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_run_test.cpp)
   target_link_libraries(window_tests PRIVATE producer_window catalog_test_server GTest::gtest)
-  gtest_discover_tests(window_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  gtest_discover_tests(window_tests NO_PRETTY_VALUES PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()

@@ -10,4 +10,4 @@ target_link_libraries(fetch_tests PRIVATE producer_fetch catalog_test_server tes
 target_compile_definitions(fetch_tests PRIVATE
     "PRODUCER_SCRAPER_EXPECTED_BASE_URL=\"${PRODUCER_SCRAPER_BASE_URL}\""
     "PRODUCER_SCRAPER_EXPECTED_DISPLAY_NAME=\"${PRODUCER_SCRAPER_DISPLAY_NAME}\"")
-gtest_discover_tests(fetch_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(fetch_tests NO_PRETTY_VALUES PROPERTIES LABELS core DISCOVERY_TIMEOUT 30)

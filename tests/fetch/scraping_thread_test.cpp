@@ -350,13 +350,21 @@ TEST_F(ScrapingThreadProxyFile, AProxyThatDoesNotAnswerFailsEachAttempt) {
   CatalogTestServer server;
   server.SetPage("/p", kPage);
   auto config = TestFetchConfig();
-  config.proxyFile = Write("127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "\n");
+  const std::string proxyPort = std::to_string(FreeLoopbackPort());
+  config.proxyFile = Write("127.0.0.1:" + proxyPort + "\n");
   WorkerHarness run;
   const std::string url = server.Url("/p");
   auto worker = run.Start(url, config);
   ASSERT_TRUE(run.WaitFinished(1));
   EXPECT_EQ(worker->result, -1);
-  ExpectFailureLines(run.memo, 3, worker->statusText, url);
+  // libcurl's message names the time each attempt took, so the lines differ in that.
+  const auto lines = run.memo.Lines();
+  EXPECT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(": ERROR_"), std::string::npos) << line;
+    EXPECT_NE(line.find(proxyPort), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" для " + url)) << line;
+  }
   EXPECT_EQ(server.Requests().size(), 0u);
 }
 

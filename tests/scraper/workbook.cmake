@@ -9,7 +9,7 @@ target_compile_definitions(workbook_test PRIVATE
   WORKBOOK_READER_PYTHON="${WORKBOOK_READER_PYTHON}"
   WORKBOOK_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/workbook_reader.py")
 target_link_libraries(workbook_test PRIVATE producer_scraper GTest::gtest_main)
-gtest_discover_tests(workbook_test PROPERTIES LABELS core TIMEOUT 300)
+gtest_discover_tests(workbook_test NO_PRETTY_VALUES PROPERTIES LABELS core TIMEOUT 300)
 
 # A whole run over the local catalog server, ending with the workbook file shown.
 if(TARGET catalog_test_server AND TARGET test_window_thread)
@@ -21,5 +21,5 @@ if(TARGET catalog_test_server AND TARGET test_window_thread)
     WORKBOOK_READER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/workbook_reader.py")
   target_link_libraries(workbook_run_test PRIVATE
     producer_scraper catalog_test_server test_window_thread GTest::gtest_main)
-  gtest_discover_tests(workbook_run_test PROPERTIES LABELS core TIMEOUT 300)
+  gtest_discover_tests(workbook_run_test NO_PRETTY_VALUES PROPERTIES LABELS core TIMEOUT 300)
 endif()

@@ -7,4 +7,4 @@ add_executable(text_tests
   ${CMAKE_CURRENT_LIST_DIR}/small_helpers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/encoding_test.cpp)
 target_link_libraries(text_tests PRIVATE producer_text GTest::gtest_main)
-gtest_discover_tests(text_tests PROPERTIES LABELS core)
+gtest_discover_tests(text_tests NO_PRETTY_VALUES PROPERTIES LABELS core)
