@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev
   python3 python3-openpyxl
   tinyproxy-bin
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
 )
 

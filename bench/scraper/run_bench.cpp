@@ -5,8 +5,6 @@
 // measured are the run's own (run thread, fetch workers with a full TLS handshake per
 // page, window thread, real .xlsx workbook).
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,8 @@
 #include "scraper/scraper.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/support/catalog_pages.h"
+#include "tests/support/catalog_server_process.h"
+#include "tests/support/plain_run_view.h"
 #include "tests/support/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
@@ -97,63 +97,6 @@ void ParserFigures() {
   });
 }
 
-// The catalog server in a child process; killed (by its id) when this object goes.
-class ServerProcess {
- public:
-  explicit ServerProcess(const Catalog& catalog) {
-    int toParent[2];
-    if (pipe(toParent) != 0) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(toParent[0]);
-      CatalogTestServer server;
-      server.SetPages(CatalogSite(catalog));
-      const int port = server.Port();
-      if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
-      pause();
-      _exit(0);
-    }
-    close(toParent[1]);
-    if (read(toParent[0], &port_, sizeof port_) != sizeof port_) std::abort();
-    close(toParent[0]);
-  }
-  ~ServerProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-class CountingView : public RunView {
- public:
-  void AppendLine(const std::string& line) override { lines.push_back(line); }
-  void ClearLog() override { lines.clear(); }
-  std::vector<std::string> LogLines() const override { return lines; }
-  void SetProgressMax(int maximum) override { max = maximum; }
-  void SetProgressPosition(int position) override { pos = position; }
-  int ProgressMax() const override { return max; }
-  int ProgressPosition() const override { return pos; }
-  void SetProgressHint(const std::string&) override {}
-  void ProcessEvents() override {}
-  void SetCategoryListEnabled(bool) override {}
-  void SetTestExportEnabled(bool) override {}
-  void SetStartEnabled(bool) override {}
-  void ArmResumeTimer(int) override {}
-  std::vector<std::optional<std::string>> SelectedListingUrls() const override { return selection; }
-  bool TestExportChecked() const override { return false; }
-  void ShowResults(const std::filesystem::path& file) override { results = file; }
-
-  std::vector<std::string> lines;
-  std::vector<std::optional<std::string>> selection;
-  std::filesystem::path results;
-  int max = 0;
-  int pos = 0;
-};
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -169,10 +112,11 @@ long PeakKilobytes() {
 
 void WholeRun(int pagesPerCategory) {
   const Catalog catalog = MakeCatalog(pagesPerCategory);
-  ServerProcess server(catalog);
+  CatalogServerProcess server{CatalogSite(catalog)};
   TestWindowThread window;
-  CountingView view;
-  for (const auto& category : catalog.categories) view.selection.push_back(server.BaseUrl() + category.path);
+  std::vector<std::optional<std::string>> selection;
+  for (const auto& category : catalog.categories) selection.push_back(server.BaseUrl() + category.path);
+  PlainRunView view(std::move(selection));
   const std::filesystem::path logDir = std::filesystem::temp_directory_path() / "bench_run_logs";
   std::filesystem::create_directories(logDir);
 
@@ -180,10 +124,7 @@ void WholeRun(int pagesPerCategory) {
   setup.view = &view;
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
-  setup.fetch.certFile = TestCertsDir() / "01cert.pem";
-  setup.fetch.keyFile = TestCertsDir() / "01key.pem";
-  setup.fetch.keyPassphrase = TestKeyPassphrase();
-  setup.fetch.caFile = TestCertsDir() / "ca.pem";
+  setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logDir / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
   setup.logDirectory = logDir;
@@ -195,7 +136,8 @@ void WholeRun(int pagesPerCategory) {
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
   run->Resume();
-  while (!run->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Polled rarely, so that the waiting adds next to nothing to the CPU time measured.
+  while (!run->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
@@ -209,7 +151,7 @@ void WholeRun(int pagesPerCategory) {
               listingPages, cards, wall, floor, (wall / floor - 1) * 100,
               cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
               (peakAfter - peakBefore) * 1000.0 / cards);
-  if (!view.results.empty()) std::filesystem::remove_all(view.results.parent_path());
+  for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
   std::filesystem::remove_all(logDir);
 }
 

@@ -6,12 +6,7 @@
 #include "tests/support/test_certs.h"
 
 inline FetchConfig TestFetchConfig() {
-  FetchConfig config;
-  const auto dir = TestCertsDir();
-  config.certFile = dir / "01cert.pem";
-  config.keyFile = dir / "01key.pem";
-  config.keyPassphrase = TestKeyPassphrase();
-  config.caFile = dir / "ca.pem";
+  FetchConfig config = TestClientFetchConfig();
   config.timings.attempts = 3;
   config.timings.retryPause = std::chrono::milliseconds(30);
   config.timings.finalWait = std::chrono::milliseconds(100);

@@ -89,10 +89,7 @@ class RunTest : public testing::Test {
     setup.view = &view;
     setup.handOff = &window.HandOff();
     setup.baseUrl = server.BaseUrl();
-    setup.fetch.certFile = TestCertsDir() / "01cert.pem";
-    setup.fetch.keyFile = TestCertsDir() / "01key.pem";
-    setup.fetch.keyPassphrase = TestKeyPassphrase();
-    setup.fetch.caFile = TestCertsDir() / "ca.pem";
+    setup.fetch = TestClientFetchConfig();
     setup.fetch.proxyFile = logDir / "no-proxy.txt";
     setup.fetch.timings.attempts = 2;
     setup.fetch.timings.retryPause = 5ms;

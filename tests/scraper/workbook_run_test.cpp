@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "scraper/card_parser.h"
@@ -13,6 +12,7 @@
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/support/catalog_pages.h"
 #include "tests/support/catalog_test_server.h"
+#include "tests/support/plain_run_view.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 #include "workbook_reader.h"
@@ -20,59 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The window side of a run, kept to what this test looks at: the selection, the log and
-// the file shown. Called on the test window thread; read by the test after the run.
-class ShowingView : public RunView {
- public:
-  explicit ShowingView(std::vector<std::optional<std::string>> selection)
-      : selection_(std::move(selection)) {}
-
-  std::vector<fs::path> Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
-  void AppendLine(const std::string& line) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-  void ClearLog() override {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
-  std::vector<std::string> LogLines() const override { return Lines(); }
-  void SetProgressMax(int maximum) override { max_ = maximum; }
-  void SetProgressPosition(int position) override { position_ = position; }
-  int ProgressMax() const override { return max_; }
-  int ProgressPosition() const override { return position_; }
-  void SetProgressHint(const std::string&) override {}
-  void ProcessEvents() override {}
-  void SetCategoryListEnabled(bool) override {}
-  void SetTestExportEnabled(bool) override {}
-  void SetStartEnabled(bool) override {}
-  void ArmResumeTimer(int) override {}
-  std::vector<std::optional<std::string>> SelectedListingUrls() const override {
-    return selection_;
-  }
-  bool TestExportChecked() const override { return false; }
-  void ShowResults(const fs::path& file) override {
-    std::lock_guard lock(mutex_);
-    shown_.push_back(file);
-  }
-
- private:
-  const std::vector<std::optional<std::string>> selection_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::vector<fs::path> shown_;
-  int max_ = 0;
-  int position_ = 0;
-};
 
 Catalog SmallCatalog() {
   ProducerCard cheese;
@@ -116,15 +63,12 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   server.SetPages(site);
 
   TestWindowThread window;
-  ShowingView view({server.Url(catalog.categories[0].path)});
+  PlainRunView view({server.Url(catalog.categories[0].path)});
   RunSetup setup;
   setup.view = &view;
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
-  setup.fetch.certFile = TestCertsDir() / "01cert.pem";
-  setup.fetch.keyFile = TestCertsDir() / "01key.pem";
-  setup.fetch.keyPassphrase = TestKeyPassphrase();
-  setup.fetch.caFile = TestCertsDir() / "ca.pem";
+  setup.fetch = TestClientFetchConfig();
   setup.fetch.timings.attempts = 2;
   setup.fetch.timings.retryPause = std::chrono::milliseconds(10);
   setup.fetch.timings.finalWait = std::chrono::milliseconds(10);

@@ -10,5 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "fetch/fetch_config.h"
+
 std::filesystem::path TestCertsDir();
 std::string TestKeyPassphrase();
+
+// A fetch set-up with the test client certificate, its key and pass phrase, and the test
+// CA as the extra trusted CA; the program's own timings, no proxy file.
+FetchConfig TestClientFetchConfig();
