@@ -78,13 +78,7 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_CAPATH, kSystemCaFolder, "CAPATH");
   // Without an extra file no bundle is loaded at all: the folder is looked up on demand.
   Set(h, CURLOPT_CAINFO, config.caFile.empty() ? nullptr : config.caFile.c_str(), "CAINFO");
-  Set(h, CURLOPT_SSLCERT, config.certFile.c_str(), "SSLCERT");
-  Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
-  Set(h, CURLOPT_SSLKEY, config.keyFile.c_str(), "SSLKEY");
-  Set(h, CURLOPT_SSLKEYTYPE, "PEM", "SSLKEYTYPE");
-  if (!config.keyPassphrase.empty()) {
-    Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.c_str(), "KEYPASSWD");
-  }
+  SetClientIdentity(config);
   Set(h, CURLOPT_USERAGENT, kUserAgent, "USERAGENT");
   Set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.timings.connectTimeout.count()),
       "CONNECTTIMEOUT_MS");
@@ -96,6 +90,30 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_HEADERFUNCTION, &HttpsGet::OnHeader, "HEADERFUNCTION");
   Set(h, CURLOPT_XFERINFOFUNCTION, &HttpsGet::OnProgress, "XFERINFOFUNCTION");
   Set(h, CURLOPT_NOPROGRESS, 0L, "NOPROGRESS");
+}
+
+void HttpsGet::SetClientIdentity(const FetchConfig& config) {
+  CURL* h = handle_.get();
+  identity_ = ClientIdentity::Cached(config);
+  if (identity_) {
+    Set(h, CURLOPT_SSL_CTX_FUNCTION, &HttpsGet::OnTlsContext, "SSL_CTX_FUNCTION");
+    Set(h, CURLOPT_SSL_CTX_DATA, identity_.get(), "SSL_CTX_DATA");
+    return;
+  }
+  // Files that cannot be decoded here: the TLS library loads them and says what is wrong.
+  Set(h, CURLOPT_SSLCERT, config.certFile.c_str(), "SSLCERT");
+  Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
+  Set(h, CURLOPT_SSLKEY, config.keyFile.c_str(), "SSLKEY");
+  Set(h, CURLOPT_SSLKEYTYPE, "PEM", "SSLKEYTYPE");
+  if (!config.keyPassphrase.empty()) {
+    Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.c_str(), "KEYPASSWD");
+  }
+}
+
+CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* identity) {
+  const bool installed =
+      static_cast<const ClientIdentity*>(identity)->InstallInto(static_cast<SSL_CTX*>(context));
+  return installed ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
 }
 
 void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {

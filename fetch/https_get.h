@@ -6,7 +6,9 @@
 // Threads: an HttpsGet is created, used and destroyed on one thread (the worker's).
 // Errors: the constructor throws std::runtime_error when libcurl refuses the set-up;
 // Get() never throws beyond std::bad_alloc and reports every failure in its outcome.
-// The key's pass phrase is handed to libcurl only and appears in no message.
+// The client certificate and key come decoded from ClientIdentity's cache when they can
+// be decoded; otherwise libcurl loads the files (with the pass phrase) and reports why it
+// cannot. The pass phrase appears in no message.
 #pragma once
 
 #include <curl/curl.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fetch/client_identity.h"
 #include "fetch/fetch_config.h"
 
 struct HttpsGetOutcome {
@@ -50,12 +53,15 @@ class HttpsGet {
   static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
   static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
   static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static CURLcode OnTlsContext(CURL* handle, void* context, void* identity);
 
   void SetUp(const FetchConfig& config, const std::string& proxyAddress);
+  void SetClientIdentity(const FetchConfig& config);
   void SetHeaders(const std::vector<std::string>& customHeaders);
   HttpsGetOutcome Outcome(CURLcode code, Transfer& transfer);
 
   std::size_t maxBodyBytes_;
+  std::shared_ptr<const ClientIdentity> identity_;  // decoded once for all workers
   std::unique_ptr<CURL, void (*)(CURL*)> handle_;
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_;
   char errorText_[CURL_ERROR_SIZE] = {};

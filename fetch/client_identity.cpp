@@ -1,0 +1,111 @@
+#include "fetch/client_identity.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// What tells two versions of the files apart.
+struct Source {
+  std::string certFile, keyFile, passphrase;
+  off_t certSize = 0, keySize = 0;
+  timespec certTime{}, keyTime{};
+
+  bool operator==(const Source& other) const {
+    return certFile == other.certFile && keyFile == other.keyFile &&
+           passphrase == other.passphrase && certSize == other.certSize &&
+           keySize == other.keySize && Same(certTime, other.certTime) &&
+           Same(keyTime, other.keyTime);
+  }
+  static bool Same(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+};
+
+bool Describe(const FetchConfig& config, Source& source) {
+  struct stat cert {}, key {};
+  if (stat(config.certFile.c_str(), &cert) != 0 || stat(config.keyFile.c_str(), &key) != 0) {
+    return false;
+  }
+  source = {config.certFile.string(), config.keyFile.string(), config.keyPassphrase,
+            cert.st_size, key.st_size, cert.st_mtim, key.st_mtim};
+  return true;
+}
+
+int GivePassphrase(char* buffer, int size, int, void* passphrase) {
+  const std::string& text = *static_cast<const std::string*>(passphrase);
+  if (size <= 0 || text.size() > static_cast<std::size_t>(size)) return -1;
+  text.copy(buffer, text.size());
+  return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+struct ClientIdentity::Parts {
+  X509* certificate = nullptr;
+  std::vector<X509*> chain;
+  EVP_PKEY* key = nullptr;
+
+  ~Parts() {
+    X509_free(certificate);
+    for (X509* link : chain) X509_free(link);
+    EVP_PKEY_free(key);
+  }
+
+  bool Read(const FetchConfig& config) {
+    File certs(std::fopen(config.certFile.c_str(), "rb"));
+    if (!certs) return false;
+    certificate = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr);
+    if (certificate == nullptr) return false;
+    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) chain.push_back(link);
+    File keyFile(std::fopen(config.keyFile.c_str(), "rb"));
+    if (!keyFile) return false;
+    std::string passphrase = config.keyPassphrase;
+    key = PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase, &passphrase);
+    OPENSSL_cleanse(passphrase.data(), passphrase.size());
+    return key != nullptr && X509_check_private_key(certificate, key) == 1;
+  }
+};
+
+ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+ClientIdentity::~ClientIdentity() = default;
+
+std::shared_ptr<const ClientIdentity> ClientIdentity::Cached(const FetchConfig& config) {
+  static std::mutex mutex;
+  static Source cachedSource;
+  static std::shared_ptr<const ClientIdentity> cached;
+
+  Source source;
+  if (!Describe(config, source)) return nullptr;
+  std::lock_guard lock(mutex);
+  if (cached && source == cachedSource) return cached;
+  auto parts = std::make_unique<Parts>();
+  const bool read = parts->Read(config);
+  ERR_clear_error();  // the TLS library reports the failure itself when it loads the files
+  if (!read) return nullptr;
+  cached.reset(new ClientIdentity(std::move(parts)));
+  cachedSource = std::move(source);
+  return cached;
+}
+
+bool ClientIdentity::InstallInto(SSL_CTX* context) const {
+  if (SSL_CTX_use_certificate(context, parts_->certificate) != 1) return false;
+  for (X509* link : parts_->chain) {
+    if (SSL_CTX_add1_chain_cert(context, link) != 1) return false;
+  }
+  return SSL_CTX_use_PrivateKey(context, parts_->key) == 1;
+}

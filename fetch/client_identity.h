@@ -1,0 +1,39 @@
+// The TLS client certificate (with any chain certificates after it) and its private key,
+// read from their PEM files and decoded once, then shared by every worker's TLS context.
+// Decoding and decrypting the key costs more than the rest of a worker's handshake, and
+// every page is fetched on a new context.
+//
+// Threads: Cached() and InstallInto() may be called from any thread at once; an identity
+// never changes after it is made. Ownership: shared; the OpenSSL objects are freed with
+// the last reference. Errors: Cached() returns nullptr for files that cannot be read or
+// decoded, so that the caller lets the TLS library load them itself and report its own
+// message for every attempt, as without the cache. The pass phrase is kept only to tell
+// cached identities apart and appears in no message.
+#pragma once
+
+#include <memory>
+
+#include "fetch/fetch_config.h"
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+class ClientIdentity {
+ public:
+  // The identity of config's certificate and key files: the one decoded last when the
+  // files, their sizes and modification times and the pass phrase are the same, else
+  // decoded anew.
+  static std::shared_ptr<const ClientIdentity> Cached(const FetchConfig& config);
+
+  ~ClientIdentity();
+  ClientIdentity(const ClientIdentity&) = delete;
+  ClientIdentity& operator=(const ClientIdentity&) = delete;
+
+  // Puts certificate, chain and key into `context`; false when the library refuses them.
+  bool InstallInto(SSL_CTX* context) const;
+
+ private:
+  struct Parts;
+  explicit ClientIdentity(std::unique_ptr<Parts> parts);
+
+  std::unique_ptr<Parts> parts_;
+};

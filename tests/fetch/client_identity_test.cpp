@@ -1,0 +1,63 @@
+// The client identity cache: decoded once while the files stay the same, decoded anew
+// when they change, and refused (so that the TLS library reports it) when the key does
+// not open or does not belong to the certificate.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "fetch/client_identity.h"
+#include "tests/support/test_certs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ClientIdentityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "client-identity-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    config_.certFile = folder_ / "01cert.pem";
+    config_.keyFile = folder_ / "01key.pem";
+    Use("01cert.pem", "01key.pem", TestKeyPassphrase());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Puts copies of the named test files where the config points.
+  void Use(const char* cert, const char* key, std::string passphrase) {
+    fs::copy_file(TestCertsDir() / cert, config_.certFile, fs::copy_options::overwrite_existing);
+    fs::copy_file(TestCertsDir() / key, config_.keyFile, fs::copy_options::overwrite_existing);
+    config_.keyPassphrase = std::move(passphrase);
+  }
+
+  fs::path folder_;
+  FetchConfig config_;
+};
+
+TEST_F(ClientIdentityTest, IsDecodedOnceWhileTheFilesStayTheSame) {
+  const auto first = ClientIdentity::Cached(config_);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ClientIdentity::Cached(config_), first);
+}
+
+TEST_F(ClientIdentityTest, IsDecodedAnewWhenTheFilesChange) {
+  const auto first = ClientIdentity::Cached(config_);
+  ASSERT_NE(first, nullptr);
+  Use("other-server.pem", "other-server.key", "");
+  const auto second = ClientIdentity::Cached(config_);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+}
+
+TEST_F(ClientIdentityTest, RefusesWhatTheTlsLibraryMustReport) {
+  config_.keyPassphrase = "not-the-pass-phrase";
+  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+  Use("01cert.pem", "other-server.key", "");  // a key of another certificate
+  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+  fs::remove(config_.keyFile);
+  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+}
+
+}  // namespace
