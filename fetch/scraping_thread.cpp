@@ -51,7 +51,7 @@ void TScrapingThread::Execute(std::stop_token stop) {
     const ProxySetting proxySetting = ReadProxyFile(config_.proxyFile);
     proxy = proxySetting.firstLine;
     client = std::make_unique<HttpsGet>(config_, proxySetting.Address(), CustomHeaders);
-    result = 0;
+    // `result` is 0 from creation: a worker is started once and never restarted.
     registers = FetchPage(*client, stop);
   } catch (const std::exception& failure) {
     Fallback(failure.what(), stop);
