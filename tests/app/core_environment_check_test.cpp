@@ -40,37 +40,37 @@ TEST_P(CheckEnvironmentOn, ReportsTheFirstFailingCheck) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckEnvironmentOn,
     ::testing::Values(
-        DirectoryCase{"Plain", "/home/user/app/", true, P::None},
+        DirectoryCase{"Plain", "/opt/user/app/", true, P::None},
         DirectoryCase{"WindowsPlain", "C:\\Programs\\app\\", true, P::None},
         // Check 1: "Rar$" anywhere, letter case as written.
-        DirectoryCase{"RarAnywhere", "/home/user/Rar$EXa12.345/app/", true, P::RunFromArchive},
+        DirectoryCase{"RarAnywhere", "/opt/user/Rar$EXa12.345/app/", true, P::RunFromArchive},
         DirectoryCase{"RarBeforeTemp", "C:\\Users\\u\\AppData\\Local\\Temp\\Rar$DIa0.1\\", false, P::RunFromArchive},
-        DirectoryCase{"RarLowerCase", "/home/rar$x/", true, P::None},
-        DirectoryCase{"RarUpperCase", "/home/RAR$x/", true, P::None},
+        DirectoryCase{"RarLowerCase", "/opt/rar$x/", true, P::None},
+        DirectoryCase{"RarUpperCase", "/opt/RAR$x/", true, P::None},
         // Check 2: a folder named Temp in any letter case, between "/" or "\".
-        DirectoryCase{"Temp", "/home/user/Temp/app/", true, P::RunFromTempFolder},
-        DirectoryCase{"TempUpper", "/home/user/TEMP/", true, P::RunFromTempFolder},
+        DirectoryCase{"Temp", "/opt/user/Temp/app/", true, P::RunFromTempFolder},
+        DirectoryCase{"TempUpper", "/opt/user/TEMP/", true, P::RunFromTempFolder},
         DirectoryCase{"TempFirst", "/temp/app/", true, P::RunFromTempFolder},
-        DirectoryCase{"TempLowerMixedSeparators", "/home/tEmP\\app/", true, P::RunFromTempFolder},
+        DirectoryCase{"TempLowerMixedSeparators", "/opt/tEmP\\app/", true, P::RunFromTempFolder},
         DirectoryCase{"WindowsTempLast", "C:\\Users\\u\\AppData\\Local\\Temp\\", true, P::RunFromTempFolder},
-        DirectoryCase{"Temporary", "/home/Temporary/", true, P::None},
-        DirectoryCase{"MyTemp", "/home/MyTemp/", true, P::None},
-        DirectoryCase{"Temp1", "/home/Temp1/", true, P::None},
+        DirectoryCase{"Temporary", "/opt/Temporary/", true, P::None},
+        DirectoryCase{"MyTemp", "/opt/MyTemp/", true, P::None},
+        DirectoryCase{"Temp1", "/opt/Temp1/", true, P::None},
         DirectoryCase{"Tmp", "/tmp/app/", true, P::None},
         DirectoryCase{"TempWithoutLeadingSeparator", "Temp/", true, P::None},
         // Check 2 comes before check 3.
-        DirectoryCase{"TempBeforeTlsMissing", "/home/Temp/", false, P::RunFromTempFolder},
+        DirectoryCase{"TempBeforeTlsMissing", "/opt/Temp/", false, P::RunFromTempFolder},
         // Check 3.
-        DirectoryCase{"TlsMissing", "/home/user/app/", false, P::TlsLibraryMissing}),
+        DirectoryCase{"TlsMissing", "/opt/user/app/", false, P::TlsLibraryMissing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckEnvironment, WithoutATlsLibraryFileCheck3Passes) {
   const FileExistsTest nothingExists = [](const std::string&) { return false; };
-  EXPECT_EQ(CheckEnvironment("/home/user/app/", nothingExists, ""), P::None);
+  EXPECT_EQ(CheckEnvironment("/opt/user/app/", nothingExists, ""), P::None);
   // The build's own setting decides for the short form.
   const std::string configured = PRODUCER_SCRAPER_TLS_LIBRARY_FILE;
   EXPECT_EQ(TlsLibraryFileName(), configured);
-  EXPECT_EQ(CheckEnvironment("/home/user/app/", nothingExists),
+  EXPECT_EQ(CheckEnvironment("/opt/user/app/", nothingExists),
             configured.empty() ? P::None : P::TlsLibraryMissing);
 }
 
