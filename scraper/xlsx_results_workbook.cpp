@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scraper/column_letters.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -38,34 +39,8 @@ std::string Quoted(const std::filesystem::path& path) { return "«" + path.strin
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes there are not one.
-std::size_t SequenceLength(std::string_view text, std::size_t pos) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  if (at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (!IsContinuation(at(i))) return 0;
-  return length;
-}
+// UTF-16 code units of a well-formed UTF-8 sequence of `length` bytes.
+std::size_t Utf16Units(std::size_t length) { return length == 4 ? 2 : 1; }
 
 std::string FileNameFor(std::chrono::system_clock::time_point moment) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
@@ -76,19 +51,6 @@ std::string FileNameFor(std::chrono::system_clock::time_point moment) {
   return std::string("Производители ") + stamp + ".xlsx";
 }
 
-// True when `text` is well-formed UTF-8 within `limit` code units, so it needs no fitting.
-bool FitsCellAsIs(std::string_view text, std::size_t limit) {
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = SequenceLength(text, pos);
-    if (length == 0) return false;
-    units += length == 4 ? 2 : 1;
-    if (units > limit) return false;
-    pos += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 CellText FitCellText(std::string_view text, std::size_t limit) {
@@ -96,20 +58,19 @@ CellText FitCellText(std::string_view text, std::size_t limit) {
   fitted.text.reserve(text.size());
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = SequenceLength(text, pos);
-    const std::size_t charUnits = length == 4 ? 2 : 1;
+    const Utf8Step step = NextUtf8Step(text.substr(pos));
+    const std::size_t charUnits = step.valid ? Utf16Units(step.length) : 1;
     if (units + charUnits > limit) {
       fitted.cut = true;
       break;
     }
     units += charUnits;
-    if (length == 0) {
-      fitted.text += kReplacement;
-      ++pos;
+    if (step.valid) {
+      fitted.text.append(text, pos, step.length);
     } else {
-      fitted.text.append(text, pos, length);
-      pos += length;
+      fitted.text += kReplacement;
     }
+    pos += step.length;
   }
   return fitted;
 }
@@ -218,8 +179,9 @@ void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
 
 void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::string& text) {
   if (text.empty()) return;
+  // Well-formed text no longer in bytes than the limit is never longer in UTF-16 units.
+  const bool asIs = text.size() <= kCellTextLimit && IsValidUtf8(text);
   CellText fitted;
-  const bool asIs = FitsCellAsIs(text, kCellTextLimit);
   if (!asIs) fitted = FitCellText(text);
   if (fitted.cut && log_)
     log_("Строка " + std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) +

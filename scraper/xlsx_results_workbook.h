@@ -36,8 +36,8 @@ struct CellText {
   bool cut = false;  // the text was longer than the limit and lost its tail
 };
 
-// `text` as one cell can hold it: every byte that is not part of a well-formed UTF-8
-// sequence becomes U+FFFD (a malformed sequence would make the whole file unreadable), and
+// `text` as one cell can hold it: every ill-formed part of it becomes U+FFFD, as
+// ReplaceInvalidUtf8 does (a malformed sequence would make the whole file unreadable), and
 // a text over `limit` code units keeps its longest head of whole characters that fits.
 // Valid text within the limit comes back unchanged.
 CellText FitCellText(std::string_view text, std::size_t limit = kCellTextLimit);

@@ -253,6 +253,7 @@ TEST(FitCellTextTest, CutsOnWholeCharactersAndReplacesMalformedBytes) {
       {"", 3, "", false},
       {"\xFF" "a", 3, "\uFFFD" "a", false},
       {"a\xD0", 3, "a\uFFFD", false},                     // sequence cut short
+      {"a\xE2\x82" "b", 5, "a\uFFFD" "b", false},          // one per maximal subpart
       {"\xED\xA0\x80", 5, "\uFFFD\uFFFD\uFFFD", false},  // a surrogate
       {"\xC0\xAF", 5, "\uFFFD\uFFFD", false},            // overlong
       {"\xF4\x90\x80\x80", 5, "\uFFFD\uFFFD\uFFFD\uFFFD", false},  // past U+10FFFF
