@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ClientCertCase{"WrongPassphrase", "01cert.pem", "01key.pem", "Wrong-Secret-77"},
         ClientCertCase{"NoPassphrase", "01cert.pem", "01key.pem", ""},
-        ClientCertCase{"MissingFiles", "absent-cert.pem", "absent-key.pem", "x"},
+        ClientCertCase{"MissingFiles", "absent-cert.pem", "absent-key.pem", "Absent-Secret-58"},
         // A certificate from a CA the server does not accept: the server refuses it.
         ClientCertCase{"NotAcceptedByServer", "other-server.pem", "other-server.key", ""}),
     [](const testing::TestParamInfo<ClientCertCase>& info) { return info.param.name; });
