@@ -418,10 +418,11 @@ void TScraper::SetRunningState() {
     return;
   }
   const std::filesystem::path file = LogFilePath(setup_.logDirectory, TickCount());
-  view.AppendLine(FormatLogTimestamp() + ": Работа завершена, лог записан в " + file.string());
+  view.AppendLine(FormatLogTimestamp() + ": Работа завершена, лог записан в " +
+                  OneLine(file.string()));
   if (std::optional<std::string> failure = WriteLogFile(file, view.LogLines())) {
-    view.AppendLine(FormatLogTimestamp() + ": Не удалось записать лог в " + file.string() + ": " +
-                    OneLine(*failure));
+    view.AppendLine(FormatLogTimestamp() + ": Не удалось записать лог в " + OneLine(file.string()) +
+                    ": " + OneLine(*failure));
   }
   view.SetTestExportEnabled(true);
   view.SetCategoryListEnabled(true);

@@ -14,6 +14,7 @@
 #include "app/window/message_box.h"
 #include "app/window/window_fonts.h"
 #include "fetch/log_timestamp.h"
+#include "text/log_text.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ bool TMainForm::TestExportChecked() const { return CheckBox1->isChecked(); }
 
 void TMainForm::ShowResults(const std::filesystem::path& file) {
   if (setup_.openResults && setup_.openResults(file)) return;
-  AppendLine(FormatLogTimestamp() + kResultsNotOpened + file.string());
+  AppendLine(FormatLogTimestamp() + kResultsNotOpened + OneLine(file.string()));
 }
 
 bool TMainForm::AnyCategorySelected() const { return CatsListBox->AnySelected(); }

@@ -124,6 +124,13 @@ TEST_F(WindowView, ShowResultsOpensTheFileOrLogsWhereItIs) {
   const std::string line = form.LogLines()[0];
   EXPECT_NE(line.find(": "), std::string::npos);
   EXPECT_TRUE(line.ends_with(file.string())) << line;
+
+  // A folder name with control characters still gives one line, with blanks for them.
+  form.ClearLog();
+  form.ShowResults(folder.path() / "new\nline\ttab\x1B.xlsx");
+  ASSERT_EQ(form.LogLines().size(), 1u);
+  EXPECT_TRUE(form.LogLines()[0].ends_with((folder.path() / "new line tab .xlsx").string()))
+      << form.LogLines()[0];
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {

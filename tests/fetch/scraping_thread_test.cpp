@@ -146,6 +146,18 @@ TEST(ScrapingThread, FailsEachAttemptOfAPlainHttpAddress) {
   EXPECT_EQ(server.Requests().size(), 0u);
 }
 
+TEST(ScrapingThread, ControlCharactersOfTheUrlBecomeBlanksInItsLogLines) {
+  CatalogTestServer server;
+  server.SetPage("/p", kPage);
+  WorkerHarness run;
+  const std::string url = server.Url("/p") + "\t\x1B[2J\r\n\x7F";
+  auto worker = run.Start(url);
+  ASSERT_TRUE(run.WaitFinished(1));
+  EXPECT_EQ(worker->result, -1);
+  ExpectFailureLines(run.memo, 3, worker->statusText, server.Url("/p") + "  [2J  ");
+  EXPECT_EQ(server.Requests().size(), 0u);
+}
+
 TEST(ScrapingThread, FailsABodyOverTheLimit) {
   CatalogTestServer server;
   server.SetPage("/p", "<html>" + std::string(3000, 'x') + "</html>");

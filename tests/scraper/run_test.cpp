@@ -470,6 +470,27 @@ TEST_F(RunTest, NoCardFoundEndsWithoutWorkbookAndReportsAnUnwritableLog) {
   EXPECT_TRUE(BookCalls().empty());
 }
 
+TEST_F(RunTest, ControlCharactersOfTheLogFolderBecomeBlanksInTheEndLine) {
+  Serve(MakeCatalog({0}));
+  view.selection = {Url("/catalog/c0")};
+  RunSetup setup = MakeSetup();
+  setup.logDirectory = logDir / "line\nbreak\ttab\x7F";
+  std::filesystem::create_directories(setup.logDirectory);
+  RunToEnd(std::move(setup));
+
+  const std::vector<std::string> texts = view.Texts();
+  ASSERT_EQ(texts.size(), 5u);
+  const std::string shownFolder = (logDir / "line break tab ").string();
+  EXPECT_EQ(texts[4].rfind(EndLine() + shownFolder + "/log-", 0), 0u) << texts[4];
+  // The file itself is written where the folder really is.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(logDir / "line\nbreak\ttab\x7F")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("log-", 0), 0u);
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
 TEST_F(RunTest, EveryCardFailingStillFinishesButShowsNothing) {
   const Catalog catalog = MakeCatalog({2});
   Serve(catalog);

@@ -25,11 +25,27 @@ TEST(TrimControls, RemovesCodesUpTo32AtBothEndsOnly) {
   for (const Case& c : cases) EXPECT_EQ(TrimControls(c.text), c.expected);
 }
 
-TEST(OneLine, EveryLineBreakBecomesOneBlank) {
-  EXPECT_EQ(OneLine("a\r\nb\rc\nd"), "a b c d");
-  EXPECT_EQ(OneLine("\n\r\r\n"), "   ");  // LF, then CR, then CR LF
-  EXPECT_EQ(OneLine("no break"), "no break");
-  EXPECT_EQ(OneLine("end\r"), "end ");
+TEST(OneLine, EveryControlCharacterBecomesOneBlank) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc\nd", "a b c d"},
+      {"\n\r\r\n", "   "},  // LF, then CR, then CR LF
+      {"end\r", "end "},
+      {"\r\r\n\n", "   "},  // CR, CR LF, LF
+      {"no break", "no break"},
+      {"tab\there", "tab here"},
+      {"bell\a esc\x1B[31m red", "bell  esc [31m red"},
+      {std::string("nul\0byte", 8), "nul byte"},
+      {"unit\x1Fsep del\x7F", "unit sep del "},
+      {"\x01\x02\x03", "   "},
+      {"Ошибка «ERROR_404» ~!", "Ошибка «ERROR_404» ~!"},  // printable bytes stay, UTF-8 too
+      {"\xC2\x85 next line", "\xC2\x85 next line"},        // U+0085 is not a C0 control
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OneLine(c.text), c.expected) << c.text;
 }
 
 TEST(FoldCase, FoldsAsciiAndTheCyrillicBlock) {
