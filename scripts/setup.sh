@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libssl-dev openssl
   libxlsxwriter-dev zlib1g-dev
+  libxml2-dev
   libcpp-httplib-dev
   python3 python3-openpyxl
   tinyproxy-bin

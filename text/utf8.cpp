@@ -91,6 +91,27 @@ std::string ReplaceInvalidUtf8(std::string_view bytes) {
   return repaired;
 }
 
+void AppendUtf8(std::string& out, char32_t scalar) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (scalar < 0x80) {
+    out += byte(scalar);
+  } else if (scalar < 0x800) {
+    out += byte(0xC0 | (scalar >> 6));
+    out += byte(0x80 | (scalar & 0x3F));
+  } else if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF) {
+    out.append(kReplacementCharacter);
+  } else if (scalar < 0x10000) {
+    out += byte(0xE0 | (scalar >> 12));
+    out += byte(0x80 | ((scalar >> 6) & 0x3F));
+    out += byte(0x80 | (scalar & 0x3F));
+  } else {
+    out += byte(0xF0 | (scalar >> 18));
+    out += byte(0x80 | ((scalar >> 12) & 0x3F));
+    out += byte(0x80 | ((scalar >> 6) & 0x3F));
+    out += byte(0x80 | (scalar & 0x3F));
+  }
+}
+
 std::string CutToCharacters(std::string_view utf8, std::size_t maxCharacters) {
   std::size_t end = 0;
   for (std::size_t count = 0; count < maxCharacters && end < utf8.size(); ++count) {

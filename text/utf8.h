@@ -19,6 +19,10 @@ bool IsValidUtf8(std::string_view bytes);
 // back unchanged.
 std::string ReplaceInvalidUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of `scalar`; a value that is no Unicode scalar value (a
+// surrogate, or above U+10FFFF) appends U+FFFD instead.
+void AppendUtf8(std::string& out, char32_t scalar);
+
 // The first maxCharacters characters of utf8, never splitting one. An ill-formed
 // part counts as one character per maximal subpart, as ReplaceInvalidUtf8 would
 // replace it.

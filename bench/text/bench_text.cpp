@@ -1,6 +1,7 @@
 // Speed of the text helpers on generated catalog markup: a ~100 KB listing page
-// of Russian text with many tags, a 10 KB fragment with 1,000 tags, and short
-// table cells. Figures are bytes per second of input.
+// of Russian text with many tags, a 10 KB fragment with 1,000 tags, fragments dense with
+// character references from 1 KB to 4 MB, and short table cells. Figures are bytes per
+// second of input.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,6 +104,25 @@ void HtmlToTextShortCell(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * cell.size());
 }
 BENCHMARK(HtmlToTextShortCell);
+
+// Fragments of N bytes dense with references, named (the card table's and the
+// library's), numeric, and ones that name nothing: the time per byte stays flat as N
+// grows (the complexity fit reports it).
+std::string FragmentWithReferences(std::size_t bytes) {
+  const char* const pieces[] = {"&nbsp;", "&copy;", "&#x41;", "&#1046;", "&unknown;", "&amp",
+                                "<b>", "Сыр", "&amp;lt;", "&#99999999;"};
+  std::string fragment;
+  for (std::size_t i = 0; fragment.size() < bytes; ++i) fragment += pieces[i % std::size(pieces)];
+  return fragment;
+}
+
+void HtmlToTextReferences(benchmark::State& state) {
+  const std::string fragment = FragmentWithReferences(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(HtmlToText(fragment));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fragment.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(fragment.size()));
+}
+BENCHMARK(HtmlToTextReferences)->RangeMultiplier(8)->Range(1 << 10, 1 << 22)->Complexity();
 
 void ReplaceAllOnPage(benchmark::State& state) {
   const std::string& page = Page();

@@ -5,6 +5,7 @@
 file(GLOB fuzz_text_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/text/*.cpp)
 add_library(producer_text_fuzzed STATIC ${fuzz_text_sources})
 target_include_directories(producer_text_fuzzed PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(producer_text_fuzzed PUBLIC PkgConfig::LIBXML2)
 target_compile_options(producer_text_fuzzed PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 
 foreach(name extract_between extract_between_backward replace_all html_to_text utf8 encoding)

@@ -104,7 +104,11 @@ TEST(CardParserTest, PageFieldVariants) {
        &ProducerRecord::address, ""},
       {"the web site keeps only the link text",
        Row("Официальный сайт", "<a href=\"x\">site</a> &amp; more"), &ProducerRecord::website,
-       "site &amp; more"},
+       "site & more"},
+      {"an encoded less-than sign keeps the rest of the field",
+       Row("Наименование", "Цена &lt; 100 &#8381;"), &ProducerRecord::legalEntity, "Цена < 100 ₽"},
+      {"a decoded blank at an end is trimmed like a written one",
+       Row("ИНН", "&nbsp;7700&#x200B;01 "), &ProducerRecord::inn, "7700\u200B01"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseProducerCard(c.page, kUrl).*c.field, c.value) << c.name;

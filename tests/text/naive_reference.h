@@ -1,10 +1,14 @@
 // Slow, literal readings of the text helpers' algorithms, for tests and fuzz
 // targets to compare the fast helpers against. Each follows the written steps
-// position by position and shares no code with text/.
+// position by position and shares no code with text/ (the names of character
+// references come from the same libxml2 table, the data both readings use).
 #pragma once
+
+#include <libxml/HTMLparser.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,13 +90,87 @@ inline std::string ReplaceAll(std::string_view text, std::string_view from, std:
   return result;
 }
 
-// The fourteen replacements in their order, then the strip loop that searches
-// again from the start of the text after every deletion.
+// UTF-8 of a code point, read from the table of sequence lengths by range.
+inline std::string EncodeUtf8(uint32_t value) {
+  std::string out;
+  if (value <= 0x7F) {
+    out += static_cast<char>(value);
+  } else if (value <= 0x7FF) {
+    out += static_cast<char>(0xC0 + value / 64);
+    out += static_cast<char>(0x80 + value % 64);
+  } else if (value <= 0xFFFF) {
+    out += static_cast<char>(0xE0 + value / 4096);
+    out += static_cast<char>(0x80 + value / 64 % 64);
+    out += static_cast<char>(0x80 + value % 64);
+  } else {
+    out += static_cast<char>(0xF0 + value / 262144);
+    out += static_cast<char>(0x80 + value / 4096 % 64);
+    out += static_cast<char>(0x80 + value / 64 % 64);
+    out += static_cast<char>(0x80 + value % 64);
+  }
+  return out;
+}
+
+// What "&#" + body + ";" gives, body being "digits" or "x"/"X" and hex digits, or
+// nothing when body is not of that form. The number is read as text: leading zeros
+// dropped, then compared by length and value with the last code point.
+inline std::optional<std::string> NumericReference(std::string_view body) {
+  const bool hex = !body.empty() && (body[0] == 'x' || body[0] == 'X');
+  std::string_view digits = hex ? body.substr(1) : body;
+  const std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return {};
+  while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+  const std::string_view last = hex ? "10ffff" : "1114111";
+  uint32_t value = 0x110000;  // beyond Unicode unless the digits say less
+  if (digits.size() <= last.size()) {
+    value = static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, hex ? 16 : 10));
+  }
+  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return "\xEF\xBF\xBD";
+  return EncodeUtf8(value);
+}
+
+// What "&" + body + ";" gives, or nothing when it names nothing.
+inline std::optional<std::string> Reference(std::string_view body) {
+  static const std::pair<std::string_view, std::string_view> kRows[] = {
+      {"nbsp", " "},   {"bull", "-"},   {"times", "x"}, {"quot", "\""}, {"mdash", "-"},
+      {"ndash", "-"},  {"laquo", "\""}, {"raquo", "\""}, {"lt", "<"},    {"gt", ">"},
+  };
+  for (const auto& [name, text] : kRows) {
+    if (body == name) return std::string(text);
+  }
+  if (body.starts_with("#")) return NumericReference(body.substr(1));
+  if (body.empty() || body.find('\0') != std::string_view::npos) return {};
+  const std::string name(body);
+  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+  if (entity == nullptr) return {};
+  return EncodeUtf8(entity->value);
+}
+
+// At every "&", left to right: the candidate is the text up to the first ";" after
+// it; when that names a character it is replaced and reading goes on after the ";",
+// otherwise the "&" is kept and reading goes on after it.
+inline std::string DecodeCharacterReferences(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
+    if (semicolon != std::string_view::npos) {
+      if (const auto decoded = Reference(text.substr(i + 1, semicolon - i - 1))) {
+        out += *decoded;
+        i = semicolon + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+// The three replacements in their order, then the strip loop that searches again
+// from the start of the text after every deletion, then the references.
 inline std::string HtmlToText(std::string_view fragment) {
   static const std::pair<std::string_view, std::string_view> kRows[] = {
-      {"&nbsp;", " "},  {"&bull;", "-"},  {"&times;", "x"}, {"&quot;", "\""}, {"&mdash;", "-"},
-      {"&ndash;", "-"}, {"&laquo;", "\""}, {"&raquo;", "\""}, {"&lt;", "<"},    {"&gt;", ">"},
-      {"&#039;", "'"},  {"<br>", " "},    {"\r", ""},       {"\n", ""},
+      {"<br>", " "}, {"\r", ""}, {"\n", ""},
   };
   std::string text(fragment);
   for (const auto& [from, to] : kRows) text = ReplaceAll(text, from, to);
@@ -100,7 +178,7 @@ inline std::string HtmlToText(std::string_view fragment) {
     const std::size_t q = text.find('>', p);
     text.erase(p, q == std::string::npos ? std::string::npos : q - p + 1);
   }
-  return text;
+  return DecodeCharacterReferences(text);
 }
 
 // UTF-8 repair read from code point ranges: a prefix of a sequence can still be

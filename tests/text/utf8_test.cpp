@@ -72,6 +72,23 @@ TEST(Utf8, RandomBytesRepairLikeTheRangeReading) {
   }
 }
 
+// Every value up to and past the last code point: a scalar value gives the well-formed
+// sequence the range reading gives, a surrogate or a larger value gives U+FFFD.
+TEST(Utf8, AppendsEveryScalarValueAndReplacesTheRest) {
+  for (char32_t value = 0; value <= 0x110010; ++value) {
+    std::string out = "x";
+    AppendUtf8(out, value);
+    const bool scalar = value < 0xD800 || (value > 0xDFFF && value <= 0x10FFFF);
+    const std::string expected = "x" + (scalar ? naive::EncodeUtf8(value) : kFffd);
+    ASSERT_EQ(out, expected) << std::hex << static_cast<uint32_t>(value);
+  }
+  ASSERT_EQ(naive::EncodeUtf8(0x10FFFF), "\xF4\x8F\xBF\xBF");  // the reading itself, at its ends
+  ASSERT_EQ(naive::EncodeUtf8(0x80), "\xC2\x80");
+  std::string out;
+  AppendUtf8(out, 0xFFFFFFFF);
+  EXPECT_EQ(out, kFffd);
+}
+
 TEST(Utf8, CutsWholeCharacters) {
   struct Case {
     std::string text;
