@@ -1,5 +1,6 @@
 #include "scraper/card_parser.h"
 
+#include "text/character_references.h"
 #include "text/html_to_text.h"
 #include "text/marker_extraction.h"
 #include "text/trim.h"
@@ -13,7 +14,7 @@ std::string BreadcrumbValue(std::string_view breadcrumb, int position) {
   const std::string marker =
       "<meta itemprop=\"position\" content=\"" + std::to_string(position) + "\"";
   const std::string entry = ExtractBetween(breadcrumb, marker, "", "</div>");
-  return ExtractBetween(entry, "content=\"", "", "\"");
+  return DecodeCharacterReferences(ExtractBetween(entry, "content=\"", "", "\""));
 }
 
 std::string PageField(std::string_view page, std::string_view start, std::string_view end) {

@@ -56,10 +56,11 @@ TEST(CardParserTest, BreadcrumbVariants) {
   };
   const std::vector<Case> cases = {
       {"positions 1 to 4 only", Breadcrumb(4), {"Пищевая", "", "", "Московская область", "Химки"}},
-      {"values are raw: no decoding, no trimming",
-       "<div itemtype=\"http://schema.org/BreadcrumbList\">" + Crumb(2, " Тверь &quot;Ц&quot; ") +
-           "<div class",
-       {"", "", "", " Тверь &quot;Ц&quot; ", ""}},
+      {"values are decoded, but not trimmed nor stripped",
+       "<div itemtype=\"http://schema.org/BreadcrumbList\">" +
+           Crumb(2, " Тверь &quot;Ц&quot; &amp; &lt;b&gt;&#x41; ") +
+           Crumb(3, "&nbsp;&laquo;Х&raquo;") + "<div class",
+       {"", "", "", " Тверь \"Ц\" & <b>A ", " \"Х\""}},
       {"an https item type is not the breadcrumb",
        "<div itemtype=\"https://schema.org/BreadcrumbList\">" + Crumb(2, "R") + "<div class",
        {"", "", "", "", ""}},
