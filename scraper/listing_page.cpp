@@ -31,31 +31,23 @@ int ParseDecimal(std::string_view label) {
 }  // namespace
 
 void AppendCardUrls(std::string_view page, std::string_view baseUrl, ListingLists& lists) {
-  // Each block marker is consumed together with one character after it; the link taken
-  // for a block is the first card link after that point, wherever it lies. The position
-  // of that link is kept while it still lies ahead, so a page of many blocks without
-  // links is read once.
-  std::size_t offset = 0;
-  std::size_t link = 0;
-  bool linkKnown = false;
-  std::string slug;
-  while (true) {
-    const std::size_t block = page.find(kBlockMarker, offset);
-    if (block == std::string_view::npos) return;
-    offset = std::min(page.size(), block + kBlockMarker.size() + 1);
-    if (!linkKnown || link < offset) {
-      const std::size_t found = page.find(kCardLinkMarker, offset);
-      if (found == std::string_view::npos) return;  // no card link in the rest of the page
-      link = found;
-      linkKnown = true;
-      const std::size_t slugBegin = link + kCardLinkMarker.size();
-      const std::size_t quote = page.find('"', slugBegin);
-      slug = quote == std::string_view::npos ? std::string()
-                                             : std::string(page.substr(slugBegin, quote - slugBegin));
-    }
+  // A block begins after its marker and the one character that follows it, and ends at
+  // the next marker or the end of the page. Its card link, and the slug up to the
+  // link's closing quote, are looked for inside the block only, so every card URL holds
+  // bytes of its own block and no block is read twice.
+  std::size_t block = page.find(kBlockMarker);
+  while (block != std::string_view::npos) {
+    const std::size_t begin = std::min(page.size(), block + kBlockMarker.size() + 1);
+    block = page.find(kBlockMarker, begin);
+    const std::size_t end = block == std::string_view::npos ? page.size() : block;
+    const std::string_view inside = page.substr(begin, end - begin);
+    const std::size_t link = inside.find(kCardLinkMarker);
+    if (link == std::string_view::npos) continue;
+    const std::string_view rest = inside.substr(link + kCardLinkMarker.size());
+    const std::size_t quote = rest.find('"');
     std::string url(baseUrl);
     url += "/producers/";
-    url += slug;
+    if (quote != std::string_view::npos) url += rest.substr(0, quote);
     lists.CardUrls.push_back(std::move(url));
   }
 }

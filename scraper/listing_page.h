@@ -26,6 +26,12 @@ struct ListingLists {
 std::string ReadListingPage(std::string_view page, std::string_view baseUrl, ListingLists& lists);
 
 // The parts of the step, in the order the step runs them.
+// A producer block runs from its marker to the next one or the page's end; its card URL
+// comes from the first card link inside it (an empty slug when the link's closing quote
+// is not inside it either), and a block without a link of its own adds nothing. Each
+// card URL is the prefix baseUrl + "/producers/" and a slug out of its own block, which
+// spends 39 more bytes of the page (block marker, the character after it, link marker):
+// the card URLs of a page take at most its size plus (prefix size - 39) bytes each.
 void AppendCardUrls(std::string_view page, std::string_view baseUrl, ListingLists& lists);
 void QueueNextPage(std::string_view page, std::string_view baseUrl, ListingLists& lists);
 void ReadListingPageCount(std::string_view page, ListingLists& lists);

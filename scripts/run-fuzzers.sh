@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target found in a build folder for a bounded time, several at once.
 # A crash or a sanitizer report fails the run. Usage: run-fuzzers.sh BUILD_DIR SECONDS
+# A target's own libFuzzer options, when it needs any, are in fuzz/**/<target>.options
+# of the source tree, separated by blanks or line breaks; a fuzz/**/<target>.dict beside
+# it is given as its dictionary.
 set -euo pipefail
 build=$1; seconds=$2
+sources=$(cd "$(dirname "$0")/../fuzz" && pwd)
 mapfile -t targets < <(find "$build/fuzz" -type f -name 'fuzz_*' -perm -u+x | sort)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/fuzz"; exit 1; }
 logs=$(mktemp -d)
@@ -10,7 +14,13 @@ pids=()
 for t in "${targets[@]}"; do
   name=$(basename "$t")
   corpus="$logs/$name.corpus"; mkdir -p "$corpus"
-  "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$logs/$name.log" 2>&1 &
+  own=()
+  options=$(find "$sources" -name "$name.options" -print -quit)
+  [ -z "$options" ] || read -r -d '' -a own <"$options" || true
+  dict=$(find "$sources" -name "$name.dict" -print -quit)
+  [ -z "$dict" ] || own+=("-dict=$dict")
+  "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${own[@]}" "$corpus" \
+    >"$logs/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
 failed=0

@@ -39,8 +39,10 @@ struct CardCase {
 TEST(ListingPageTest, CardLinksOfTheProducerBlocks) {
   const std::vector<CardCase> cases = {
       {"three blocks in page order", Block("a") + Block("b") + Block("c"), Cards({"a", "b", "c"})},
-      {"a block without a link takes the next block's link",
-       "<div class=\"card_item\">no link</div>" + Block("b"), Cards({"b", "b"})},
+      {"a block without a link of its own adds nothing",
+       "<div class=\"card_item\">no link</div>" + Block("b"), Cards({"b"})},
+      {"a slug ends at its block's end",
+       "<div class=\"card_item\"><a href=\"/producers/cut" + Block("next"), Cards({"", "next"})},
       {"the block class matches by prefix", "<div class=\"card_item_wide\"><a href=\"/producers/w\">",
        Cards({"w"})},
       {"a link without a closing quote gives an empty slug",
@@ -62,6 +64,20 @@ TEST(ListingPageTest, CardLinksOfTheProducerBlocks) {
     expected.insert(expected.end(), c.cards.begin(), c.cards.end());
     EXPECT_EQ(lists.CardUrls, expected) << c.name;
   }
+}
+
+// Thousands of blocks without links before one long link: only the last block, whose
+// link it is, gets a card URL, so the page adds less than its own size.
+TEST(ListingPageTest, BlocksWithoutLinksDoNotCopyALaterLink) {
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += "<div class=\"card_item\">";
+  const std::string slug(30000, 's');
+  page += "<a href=\"/producers/" + slug + "\">";
+  ListingLists lists;
+  AppendCardUrls(page, kBase, lists);
+  ASSERT_EQ(lists.CardUrls.size(), 1u);
+  EXPECT_EQ(lists.CardUrls[0], kBase + "/producers/" + slug);
+  EXPECT_LT(lists.CardUrls[0].size(), page.size());
 }
 
 TEST(ListingPageTest, NextPageIsQueuedOnceIgnoringCase) {
