@@ -27,7 +27,6 @@ constexpr std::array<const char*, ProducerRecord::kColumnCount> kHeaders = {
 constexpr std::array<int, 3> kTextColumns = {8, 10, 11};
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
 constexpr const char* kFolderTemplate = "producer-scraper-XXXXXX";
-constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -39,9 +38,6 @@ std::string Quoted(const std::filesystem::path& path) { return "«" + path.strin
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-// UTF-16 code units of a well-formed UTF-8 sequence of `length` bytes.
-std::size_t Utf16Units(std::size_t length) { return length == 4 ? 2 : 1; }
-
 std::string FileNameFor(std::chrono::system_clock::time_point moment) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
   std::tm local{};
@@ -52,28 +48,6 @@ std::string FileNameFor(std::chrono::system_clock::time_point moment) {
 }
 
 }  // namespace
-
-CellText FitCellText(std::string_view text, std::size_t limit) {
-  CellText fitted;
-  fitted.text.reserve(text.size());
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = NextUtf8Step(text.substr(pos));
-    const std::size_t charUnits = step.valid ? Utf16Units(step.length) : 1;
-    if (units + charUnits > limit) {
-      fitted.cut = true;
-      break;
-    }
-    units += charUnits;
-    if (step.valid) {
-      fitted.text.append(text, pos, step.length);
-    } else {
-      fitted.text += kReplacement;
-    }
-    pos += step.length;
-  }
-  return fitted;
-}
 
 void XlsxResultsWorkbook::WorkbookDeleter::operator()(lxw_workbook* workbook) const {
   lxw_workbook_free(workbook);
