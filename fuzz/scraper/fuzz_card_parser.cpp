@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool noReferences = page.find('&') == std::string_view::npos;
   const bool wellFormed = IsValidUtf8(page);
   const auto columns = record.Columns();
-  for (int i = 0; i < 14; ++i) {
+  for (std::size_t i = 0; i < 14; ++i) {
     const std::string& value = *columns[i];
     if (wellFormed) Check(IsValidUtf8(value));
     if (i < 5) {
