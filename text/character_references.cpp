@@ -18,7 +18,7 @@ struct PlainResult {
   std::string_view text;
 };
 
-// The card table's rows for named references.
+// Names whose cells have always shown a plain character: kept so.
 constexpr std::array<PlainResult, 10> kPlainResults{{
     {"nbsp", " "},
     {"bull", "-"},
@@ -58,9 +58,12 @@ std::size_t DecodeNumeric(std::string_view rest, std::string& out) {
   }
   const std::size_t digitsBegin = end;
   std::uint32_t value = 0;
-  for (int digit; end < rest.size() && (digit = DigitValue(rest[end], base)) >= 0; ++end) {
+  while (end < rest.size()) {
+    const int digit = DigitValue(rest[end], base);
+    if (digit < 0) break;
     value = std::min(value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit),
                      kBeyondUnicode);
+    ++end;
   }
   if (end == digitsBegin || end == rest.size() || rest[end] != ';') return 0;
   AppendUtf8(out, value == 0 ? U'\uFFFD' : static_cast<char32_t>(value));

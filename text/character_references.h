@@ -7,8 +7,8 @@
 // - A reference runs from its "&" to a ";" and needs that ";". Without it the text stays
 //   as written: cells carry web addresses and query strings ("?id=1&copy=2",
 //   "&reg=ru"), which a decoder of bare names would rewrite.
-// - Named references, case-sensitive: the rows of the card table keep their plain
-//   results ("&nbsp;" -> " ", "&bull;" -> "-", "&times;" -> "x", "&quot;" -> "\"",
+// - Named references, case-sensitive: ten names keep the plain results cells have
+//   always had ("&nbsp;" -> " ", "&bull;" -> "-", "&times;" -> "x", "&quot;" -> "\"",
 //   "&mdash;" and "&ndash;" -> "-", "&laquo;" and "&raquo;" -> "\"", "&lt;" -> "<",
 //   "&gt;" -> ">"); every other name of libxml2's table of HTML 4 entities (which also
 //   holds "&apos;") becomes its character.

@@ -105,7 +105,7 @@ void HtmlToTextShortCell(benchmark::State& state) {
 }
 BENCHMARK(HtmlToTextShortCell);
 
-// Fragments of N bytes dense with references, named (the card table's and the
+// Fragments of N bytes dense with references, named (plain results and the
 // library's), numeric, and ones that name nothing: the time per byte stays flat as N
 // grows (the complexity fit reports it).
 std::string FragmentWithReferences(std::size_t bytes) {

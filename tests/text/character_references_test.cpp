@@ -1,4 +1,4 @@
-// Character references: the card table's plain results, the library's names, numbers,
+// Character references: the ten plain results, the library's names, numbers,
 // and what stays as written.
 #include "text/character_references.h"
 
@@ -19,7 +19,7 @@ TEST(CharacterReferences, DecodeAsTheirTableSaysInOnePass) {
     std::string expected;
   };
   const Case cases[] = {
-      // The card table's rows keep their plain results.
+      // The ten names with plain results keep them.
       {"&nbsp;&bull;&times;&quot;&mdash;&ndash;&laquo;&raquo;&lt;&gt;&#039;", " -x\"--\"\"<>'"},
       // Every other HTML 4 name, of one to three UTF-8 bytes, and "&apos;".
       {"&amp; &apos; &copy; &Agrave;&agrave; &euro; &hearts; &thetasym;", "& ' © Àà € ♥ ϑ"},
