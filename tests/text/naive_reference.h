@@ -113,16 +113,16 @@ inline std::string EncodeUtf8(uint32_t value) {
 
 // What "&#" + body + ";" gives, body being "digits" or "x"/"X" and hex digits, or
 // nothing when body is not of that form. The number is read as text: leading zeros
-// dropped, then compared by length and value with the last code point.
+// dropped, a number with more digits than U+10FFFF has is beyond Unicode.
 inline std::optional<std::string> NumericReference(std::string_view body) {
   const bool hex = !body.empty() && (body[0] == 'x' || body[0] == 'X');
   std::string_view digits = hex ? body.substr(1) : body;
   const std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
   if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return {};
   while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
-  const std::string_view last = hex ? "10ffff" : "1114111";
-  uint32_t value = 0x110000;  // beyond Unicode unless the digits say less
-  if (digits.size() <= last.size()) {
+  const std::size_t lastCodePointDigits = hex ? 6 : 7;  // 10FFFF, 1114111
+  uint32_t value = 0x110000;
+  if (digits.size() <= lastCodePointDigits) {
     value = static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, hex ? 16 : 10));
   }
   if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return "\xEF\xBF\xBD";
