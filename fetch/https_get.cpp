@@ -1,7 +1,11 @@
 #include "fetch/https_get.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <stdexcept>
+
+#include "fetch/retry_after.h"
 
 namespace {
 
@@ -36,6 +40,20 @@ std::string ReasonPhrase(std::string_view line) {
   return std::string(line.substr(afterCode + 1));
 }
 
+// The value of header line `line` ("Name: value\r\n") when it is the field `name` (any
+// letter case), without the blanks around it.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':' ||
+      strncasecmp(line.data(), name.data(), name.size()) != 0) {
+    return std::nullopt;
+  }
+  std::string_view value = line.substr(name.size() + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
   return text;
@@ -46,6 +64,7 @@ std::string WithoutTrailingBlanks(std::string text) {
 struct HttpsGet::Transfer {
   std::string body;
   std::string reason;
+  std::optional<std::string> retryAfter;  // of the response under way
   std::size_t maxBodyBytes = 0;
   bool overLimit = false;
   std::stop_token abort;
@@ -144,7 +163,10 @@ size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer)
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {  // a new response: of a redirection, or the final one
     t.reason = ReasonPhrase(line);
+    t.retryAfter.reset();
     t.body.clear();
+  } else if (auto value = HeaderValue(line, "Retry-After"); value && !t.retryAfter) {
+    t.retryAfter.emplace(*value);
   }
   return size * count;
 }
@@ -177,6 +199,9 @@ HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
   HttpsGetOutcome outcome;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
   outcome.body = std::move(transfer.body);
+  if ((outcome.status == 429 || outcome.status == 503) && transfer.retryAfter) {
+    outcome.retryAfter = ParseRetryAfter(*transfer.retryAfter, std::chrono::system_clock::now());
+  }
   if (code == CURLE_OK) {
     const long status = outcome.status;
     outcome.completed = status < 400 || status == 401 || status == 407;

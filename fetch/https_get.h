@@ -13,7 +13,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ struct HttpsGetOutcome {
   // Why the GET did not complete: libcurl's message, or the final response's reason
   // phrase for a status of 400 or above (empty when the status line has none).
   std::string failure;
+  // How long the server asks to wait before the next request (its Retry-After), for a
+  // final status of 429 or 503 that carries a readable one; otherwise none.
+  std::optional<std::chrono::seconds> retryAfter;
 };
 
 class HttpsGet {

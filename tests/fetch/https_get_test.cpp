@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "tests/fetch/fetch_test_config.h"
@@ -108,6 +110,48 @@ INSTANTIATE_TEST_SUITE_P(
                    "transfer closed with *", ""},
         ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""}),
     [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
+
+struct RetryAfterServedCase {
+  const char* name;
+  Fault fault;
+  std::optional<std::chrono::seconds> retryAfter;
+};
+
+class HttpsGetRetryAfter : public testing::TestWithParam<RetryAfterServedCase> {};
+
+TEST_P(HttpsGetRetryAfter, IsReadForTooManyRequestsAndUnavailableOnly) {
+  const RetryAfterServedCase& c = GetParam();
+  CatalogTestServer server;
+  server.SetPage("/page", kPage);
+  server.SetFault("/page", c.fault);
+  EXPECT_EQ(Fetch(server.Url("/page")).retryAfter, c.retryAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HttpsGetRetryAfter,
+    testing::Values(
+        RetryAfterServedCase{"Unavailable", Fault::WithRetryAfter(503, "120"), 120s},
+        RetryAfterServedCase{"TooManyRequests", Fault::WithRetryAfter(429, "7"), 7s},
+        RetryAfterServedCase{"PastDate", Fault::WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:37 GMT"), 0s},
+        RetryAfterServedCase{"Unreadable", Fault::WithRetryAfter(503, "soon"), std::nullopt},
+        RetryAfterServedCase{"NoField", Fault::WithStatus(503), std::nullopt},
+        RetryAfterServedCase{"OtherStatus", Fault::WithRetryAfter(404, "120"), std::nullopt},
+        RetryAfterServedCase{"Found", Fault::WithRetryAfter(302, "120"), std::nullopt}),
+    [](const testing::TestParamInfo<RetryAfterServedCase>& info) { return info.param.name; });
+
+TEST(HttpsGet, ReadsARetryAfterDateAgainstTheClock) {
+  CatalogTestServer server;
+  const std::time_t inAnHour = std::time(nullptr) + 3600;
+  std::tm parts{};
+  gmtime_r(&inAnHour, &parts);
+  char date[64];
+  ASSERT_GT(std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &parts), 0u);
+  server.SetFault("/page", Fault::WithRetryAfter(429, date));
+  const auto outcome = Fetch(server.Url("/page"));
+  ASSERT_TRUE(outcome.retryAfter.has_value()) << date;
+  EXPECT_LE(*outcome.retryAfter, 3600s);
+  EXPECT_GE(*outcome.retryAfter, 3500s);  // however slow the request was
+}
 
 TEST(HttpsGet, ACutOffBodyKeepsWhatArrived) {
   CatalogTestServer server;

@@ -55,6 +55,11 @@ Fault Fault::WithStatus(int status, int times) {
   f.times = times;
   return f;
 }
+Fault Fault::WithRetryAfter(int status, std::string retryAfter, int times) {
+  Fault f = WithStatus(status, times);
+  f.retryAfter = std::move(retryAfter);
+  return f;
+}
 Fault Fault::WithoutHtmlEnd(int times) {
   Fault f;
   f.kind = Kind::NoHtmlEnd;
@@ -172,6 +177,7 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
   switch (fault.kind) {
     case Fault::Kind::Status:
       res.status = fault.status;
+      if (!fault.retryAfter.empty()) res.set_header("Retry-After", fault.retryAfter);
       res.set_content("<html><body>Ошибка " + std::to_string(fault.status) + "</body></html>",
                       "text/html; charset=utf-8");
       return;
