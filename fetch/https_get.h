@@ -35,6 +35,10 @@ struct HttpsGetOutcome {
   // How long the server asks to wait before the next request (its Retry-After), for a
   // final status of 429 or 503 that carries a readable one; otherwise none.
   std::optional<std::chrono::seconds> retryAfter;
+
+  // Whether a body cut short may still count as the page when it holds the page end: only
+  // below 400, so that an error page cut short is never taken for the page.
+  bool CutShortMayCount() const { return truncated && status < 400; }
 };
 
 class HttpsGet {

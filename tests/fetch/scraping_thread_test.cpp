@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR_Broken"},
         FailingCase{"EmptyBody", "", Fault::WithStatus(200, 0), "ERROR_Broken"},
         FailingCase{"CutOff", kPage, Fault::CutOffAfter(8), "ERROR_transfer closed with *"},
+        // An error page cut short never counts, even when what arrived holds the page end.
+        FailingCase{"CutOffNotFoundPastItsEnd", kPage + "<!-- more -->",
+                    Fault::CutOffAfter(kPage.size(), -1, 404), "ERROR_transfer closed with *"},
+        FailingCase{"CutOffUnauthorizedPastItsEnd", kPage + "<!-- more -->",
+                    Fault::CutOffAfter(kPage.size(), -1, 401), "ERROR_transfer closed with *"},
         FailingCase{"SixRedirects", kPage, Fault::Redirects(6), "ERROR_Maximum (5) redirects followed"},
         FailingCase{"RedirectToHttp", kPage, Fault::RedirectToPlainHttp(),
                     "ERROR_Protocol \"http\" not supported*"}),

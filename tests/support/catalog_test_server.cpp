@@ -66,9 +66,10 @@ Fault Fault::WithoutHtmlEnd(int times) {
   f.times = times;
   return f;
 }
-Fault Fault::CutOffAfter(std::size_t sendBytes, int times) {
+Fault Fault::CutOffAfter(std::size_t sendBytes, int times, int status) {
   Fault f;
   f.kind = Kind::CutOff;
+  f.status = status;
   f.sendBytes = sendBytes;
   f.times = times;
   return f;
@@ -192,7 +193,7 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
       auto page = std::make_shared<std::string>(PageOf(target, found));
       const std::size_t length = std::max<std::size_t>(page->size(), fault.sendBytes + 1);
       const std::size_t sendBytes = std::min(fault.sendBytes, page->size());
-      res.status = 200;
+      res.status = fault.status;
       res.set_content_provider(length, "text/html; charset=utf-8",
                                [page, sendBytes](size_t offset, size_t, httplib::DataSink& sink) {
                                  if (offset == 0 && sendBytes > 0) sink.write(page->data(), sendBytes);

@@ -30,7 +30,8 @@ struct Fault {
     Status,          // the status `status` with its standard reason phrase, a small body,
                      // and `retryAfter` as the Retry-After field unless it is empty
     NoHtmlEnd,       // the page with every "</html>" taken out
-    CutOff,          // Content-Length of the whole page, then `sendBytes` bytes and close
+    CutOff,          // the status `status`, Content-Length of the whole page, then
+                     // `sendBytes` bytes and close
     RedirectChain,   // `hops` redirections in a row, then the page
     RedirectToHttp,  // a redirection to the same target over plain http
     Stall,           // nothing sent for `stall`, then the page
@@ -46,7 +47,7 @@ struct Fault {
   static Fault WithStatus(int status, int times = -1);
   static Fault WithRetryAfter(int status, std::string retryAfter, int times = -1);
   static Fault WithoutHtmlEnd(int times = -1);
-  static Fault CutOffAfter(std::size_t sendBytes, int times = -1);
+  static Fault CutOffAfter(std::size_t sendBytes, int times = -1, int status = 200);
   static Fault Redirects(int hops, int times = -1);
   static Fault RedirectToPlainHttp(int times = -1);
   static Fault Stalls(std::chrono::milliseconds stall, int times = -1);
