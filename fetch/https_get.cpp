@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fetch/redirect_location.h"
 #include "fetch/retry_after.h"
 
 namespace {
@@ -28,16 +29,29 @@ long WholeSeconds(std::chrono::milliseconds duration) {
   return static_cast<long>(std::max<decltype(seconds)>(1, seconds));
 }
 
-// The reason phrase of a status line ("HTTP/1.1 404 Not Found"), or "" when it has none.
-std::string ReasonPhrase(std::string_view line) {
+// Changes of location followed for one page at most.
+constexpr int kMostRedirects = 5;
+
+struct StatusLine {
+  long code = 0;
+  std::string reason;  // "" when the line has none
+};
+
+// The code and reason phrase of a status line ("HTTP/1.1 404 Not Found").
+StatusLine ReadStatusLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
     line.remove_suffix(1);
   }
+  StatusLine status;
   const auto afterVersion = line.find(' ');
-  if (afterVersion == std::string_view::npos) return {};
+  if (afterVersion == std::string_view::npos) return status;
+  for (std::size_t at = afterVersion + 1; at < line.size() && at < afterVersion + 4; ++at) {
+    if (line[at] < '0' || line[at] > '9') break;
+    status.code = status.code * 10 + (line[at] - '0');
+  }
   const auto afterCode = line.find(' ', afterVersion + 1);
-  if (afterCode == std::string_view::npos) return {};
-  return std::string(line.substr(afterCode + 1));
+  if (afterCode != std::string_view::npos) status.reason = line.substr(afterCode + 1);
+  return status;
 }
 
 // The value of header line `line` ("Name: value\r\n") when it is the field `name` (any
@@ -61,13 +75,22 @@ std::string WithoutTrailingBlanks(std::string text) {
 
 }  // namespace
 
+// One request and its response; a followed redirect makes a new one.
 struct HttpsGet::Transfer {
+  // Of the response under way:
+  StatusLine status;
+  std::optional<std::string> location;
+  std::optional<std::string> retryAfter;
   std::string body;
-  std::string reason;
-  std::optional<std::string> retryAfter;  // of the response under way
+
   std::size_t maxBodyBytes = 0;
   bool overLimit = false;
   std::stop_token abort;
+
+  // A change of location, followed by the client; its own body is not kept.
+  bool Redirects() const {
+    return status.code >= 300 && status.code < 400 && location && !location->empty();
+  }
 };
 
 HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
@@ -88,9 +111,8 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_ERRORBUFFER, errorText_, "ERRORBUFFER");
   Set(h, CURLOPT_HTTPGET, 1L, "HTTPGET");
   Set(h, CURLOPT_PROTOCOLS_STR, "https", "PROTOCOLS_STR");
-  Set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https", "REDIR_PROTOCOLS_STR");
-  Set(h, CURLOPT_FOLLOWLOCATION, 1L, "FOLLOWLOCATION");
-  Set(h, CURLOPT_MAXREDIRS, 5L, "MAXREDIRS");
+  // Redirects are followed by Get(), which keeps them on the origin of the page.
+  Set(h, CURLOPT_FOLLOWLOCATION, 0L, "FOLLOWLOCATION");
   Set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2), "SSLVERSION");
   Set(h, CURLOPT_SSL_VERIFYPEER, 1L, "SSL_VERIFYPEER");
   Set(h, CURLOPT_SSL_VERIFYHOST, 2L, "SSL_VERIFYHOST");
@@ -150,6 +172,7 @@ void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
 size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) {
   auto& t = *static_cast<Transfer*>(transfer);
   const size_t bytes = size * count;
+  if (t.Redirects()) return bytes;
   if (t.body.size() + bytes > t.maxBodyBytes) {
     t.overLimit = true;
     return 0;  // fails the transfer
@@ -161,12 +184,15 @@ size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) {
 size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) {
   auto& t = *static_cast<Transfer*>(transfer);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {  // a new response: of a redirection, or the final one
-    t.reason = ReasonPhrase(line);
+  if (line.starts_with("HTTP/")) {  // a new response: an interim one, or the final one
+    t.status = ReadStatusLine(line);
+    t.location.reset();
     t.retryAfter.reset();
     t.body.clear();
-  } else if (auto value = HeaderValue(line, "Retry-After"); value && !t.retryAfter) {
-    t.retryAfter.emplace(*value);
+  } else if (auto location = HeaderValue(line, "Location"); location && !t.location) {
+    t.location.emplace(*location);
+  } else if (auto retryAfter = HeaderValue(line, "Retry-After"); retryAfter && !t.retryAfter) {
+    t.retryAfter.emplace(*retryAfter);
   }
   return size * count;
 }
@@ -176,23 +202,44 @@ int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, cur
 }
 
 HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
-  Transfer transfer;
-  transfer.maxBodyBytes = maxBodyBytes_;
-  transfer.abort = std::move(abort);
+  // Every request of the page names the page itself: a followed redirect stays on its
+  // origin, so the Referer tells that origin nothing it does not know.
+  if (curl_easy_setopt(handle_.get(), CURLOPT_REFERER, url.c_str()) != CURLE_OK) {
+    return Refused(0, "libcurl refuses the address");
+  }
+  std::string address = url;
+  for (int redirects = 0;; ++redirects) {
+    Transfer transfer;
+    transfer.maxBodyBytes = maxBodyBytes_;
+    transfer.abort = abort;
+    if (!Prepare(address, transfer)) return Refused(0, "libcurl refuses the address");
+    const CURLcode code = curl_easy_perform(handle_.get());
+    if (code != CURLE_OK || !transfer.Redirects()) return Outcome(code, transfer);
+    const long status = transfer.status.code;
+    if (redirects == kMostRedirects) {
+      return Refused(status, "Maximum (" + std::to_string(kMostRedirects) + ") redirects followed");
+    }
+    std::optional<std::string> next = ResolveLocation(address, *transfer.location);
+    if (!next) return Refused(status, "Redirect to an address that cannot be read");
+    if (!SameOrigin(*next, url)) return Refused(status, "Redirect to another site refused: " + *next);
+    address = std::move(*next);
+  }
+}
+
+bool HttpsGet::Prepare(const std::string& address, Transfer& transfer) {
   CURL* h = handle_.get();
   errorText_[0] = '\0';
+  return curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+}
+
+HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {
   HttpsGetOutcome outcome;
-  const bool ready = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_REFERER, url.c_str()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
-  if (!ready) {
-    outcome.failure = "libcurl refuses the address";
-    return outcome;
-  }
-  const CURLcode code = curl_easy_perform(h);
-  return Outcome(code, transfer);
+  outcome.status = status;
+  outcome.failure = std::move(failure);
+  return outcome;
 }
 
 HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
@@ -205,7 +252,7 @@ HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
   if (code == CURLE_OK) {
     const long status = outcome.status;
     outcome.completed = status < 400 || status == 401 || status == 407;
-    if (!outcome.completed) outcome.failure = transfer.reason;
+    if (!outcome.completed) outcome.failure = std::move(transfer.status.reason);
     return outcome;
   }
   outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK;

@@ -1,7 +1,9 @@
 // One HTTPS GET at a time on one libcurl easy handle, set up for the catalog site: the
 // TLS client certificate and its key, server verification against the system's trust and
-// the extra CA file, TLS 1.2 or later, https only (also for redirections, at most 5), the
-// request headers, the proxy, the time-outs and a limit on the body size.
+// the extra CA file, TLS 1.2 or later, https only, the request headers, the proxy, the
+// time-outs and a limit on the body size. Redirects are followed here, not by libcurl: at
+// most 5 changes of location, and only within the origin (scheme, host, port) of the URL
+// asked for; one that leaves it fails the GET before any request goes elsewhere.
 //
 // Threads: an HttpsGet is created, used and destroyed on one thread (the worker's).
 // Errors: the constructor throws std::runtime_error when libcurl refuses the set-up;
@@ -27,7 +29,7 @@ struct HttpsGetOutcome {
   bool completed = false;  // a response with a final status below 400, or 401 or 407
   bool truncated = false;  // the connection closed before the announced end of the body
   bool aborted = false;    // ended by the abort request
-  long status = 0;         // the final response's status code; 0 when none arrived
+  long status = 0;         // the last response's status code; 0 when none arrived
   std::string body;        // what arrived of the final response's body
   // Why the GET did not complete: libcurl's message, or the final response's reason
   // phrase for a status of 400 or above (empty when the status line has none).
@@ -53,8 +55,8 @@ class HttpsGet {
   HttpsGet(const HttpsGet&) = delete;
   HttpsGet& operator=(const HttpsGet&) = delete;
 
-  // GETs `url` with Referer `url`. A transfer under way ends within about a second once
-  // `abort` is requested.
+  // GETs `url`, following redirects on its origin, every request with Referer `url`. A
+  // transfer under way ends within about a second once `abort` is requested.
   HttpsGetOutcome Get(const std::string& url, std::stop_token abort);
 
  private:
@@ -67,6 +69,8 @@ class HttpsGet {
   void SetUp(const FetchConfig& config, const std::string& proxyAddress);
   void SetClientIdentity(const FetchConfig& config);
   void SetHeaders(const std::vector<std::string>& customHeaders);
+  bool Prepare(const std::string& address, Transfer& transfer);
+  static HttpsGetOutcome Refused(long status, std::string failure);
   HttpsGetOutcome Outcome(CURLcode code, Transfer& transfer);
 
   std::size_t maxBodyBytes_;

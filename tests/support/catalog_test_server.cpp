@@ -87,6 +87,13 @@ Fault Fault::RedirectToPlainHttp(int times) {
   f.times = times;
   return f;
 }
+Fault Fault::RedirectTo(std::string location, int times) {
+  Fault f;
+  f.kind = Kind::RedirectTo;
+  f.location = std::move(location);
+  f.times = times;
+  return f;
+}
 Fault Fault::Stalls(std::chrono::milliseconds stall, int times) {
   Fault f;
   f.kind = Kind::Stall;
@@ -207,6 +214,9 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
       return;
     case Fault::Kind::RedirectToHttp:
       res.set_redirect("http://127.0.0.1:" + std::to_string(port) + target, 302);
+      return;
+    case Fault::Kind::RedirectTo:
+      res.set_redirect(fault.location, 302);
       return;
     case Fault::Kind::Stall:
       if (!SleepUnlessStopped(fault.stall)) {

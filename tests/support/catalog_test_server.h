@@ -34,6 +34,7 @@ struct Fault {
                      // `sendBytes` bytes and close
     RedirectChain,   // `hops` redirections in a row, then the page
     RedirectToHttp,  // a redirection to the same target over plain http
+    RedirectTo,      // a redirection with `location` as its Location, exactly as given
     Stall,           // nothing sent for `stall`, then the page
   };
   Kind kind = Kind::Status;
@@ -42,6 +43,7 @@ struct Fault {
   std::size_t sendBytes = 0;
   std::chrono::milliseconds stall{0};
   std::string retryAfter;
+  std::string location;
   int times = -1;
 
   static Fault WithStatus(int status, int times = -1);
@@ -50,6 +52,7 @@ struct Fault {
   static Fault CutOffAfter(std::size_t sendBytes, int times = -1, int status = 200);
   static Fault Redirects(int hops, int times = -1);
   static Fault RedirectToPlainHttp(int times = -1);
+  static Fault RedirectTo(std::string location, int times = -1);
   static Fault Stalls(std::chrono::milliseconds stall, int times = -1);
 };
 
