@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fetch/callback_guard.h"
 #include "fetch/redirect_location.h"
 #include "fetch/retry_after.h"
 
@@ -86,6 +87,8 @@ struct HttpsGet::Transfer {
   std::size_t maxBodyBytes = 0;
   bool overLimit = false;
   std::stop_token abort;
+  const ClientIdentity* identity = nullptr;  // installed into each new TLS context
+  std::exception_ptr callbackError;          // what made a callback fail the transfer
 
   // A change of location, followed by the client; its own body is not kept.
   bool Redirects() const {
@@ -138,7 +141,6 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   identity_ = ClientIdentity::Cached(config);
   if (identity_) {
     Set(h, CURLOPT_SSL_CTX_FUNCTION, &HttpsGet::OnTlsContext, "SSL_CTX_FUNCTION");
-    Set(h, CURLOPT_SSL_CTX_DATA, identity_.get(), "SSL_CTX_DATA");
     return;
   }
   // Files that cannot be decoded here: the TLS library loads them and says what is wrong.
@@ -151,10 +153,12 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   }
 }
 
-CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* identity) {
-  const bool installed =
-      static_cast<const ClientIdentity*>(identity)->InstallInto(static_cast<SSL_CTX*>(context));
-  return installed ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* transfer) noexcept {
+  auto& t = *static_cast<Transfer*>(transfer);
+  return GuardCallback(t.callbackError, CURLE_SSL_CERTPROBLEM, [&] {
+    return t.identity->InstallInto(static_cast<SSL_CTX*>(context)) ? CURLE_OK
+                                                                    : CURLE_SSL_CERTPROBLEM;
+  });
 }
 
 void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
@@ -169,36 +173,41 @@ void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
   Set(handle_.get(), CURLOPT_HTTPHEADER, headers_.get(), "HTTPHEADER");
 }
 
-size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) {
+size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) noexcept {
   auto& t = *static_cast<Transfer*>(transfer);
-  const size_t bytes = size * count;
-  if (t.Redirects()) return bytes;
-  if (t.body.size() + bytes > t.maxBodyBytes) {
-    t.overLimit = true;
-    return 0;  // fails the transfer
-  }
-  t.body.append(data, bytes);
-  return bytes;
+  return GuardCallback(t.callbackError, size_t{0}, [&]() -> size_t {
+    const size_t bytes = size * count;
+    if (t.Redirects()) return bytes;
+    if (t.body.size() + bytes > t.maxBodyBytes) {
+      t.overLimit = true;
+      return 0;  // fails the transfer
+    }
+    t.body.append(data, bytes);
+    return bytes;
+  });
 }
 
-size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) {
+size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) noexcept {
   auto& t = *static_cast<Transfer*>(transfer);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {  // a new response: an interim one, or the final one
-    t.status = ReadStatusLine(line);
-    t.location.reset();
-    t.retryAfter.reset();
-    t.body.clear();
-  } else if (auto location = HeaderValue(line, "Location"); location && !t.location) {
-    t.location.emplace(*location);
-  } else if (auto retryAfter = HeaderValue(line, "Retry-After"); retryAfter && !t.retryAfter) {
-    t.retryAfter.emplace(*retryAfter);
-  }
-  return size * count;
+  return GuardCallback(t.callbackError, size_t{0}, [&] {
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {  // a new response: an interim one, or the final one
+      t.status = ReadStatusLine(line);
+      t.location.reset();
+      t.retryAfter.reset();
+      t.body.clear();
+    } else if (auto location = HeaderValue(line, "Location"); location && !t.location) {
+      t.location.emplace(*location);
+    } else if (auto retryAfter = HeaderValue(line, "Retry-After"); retryAfter && !t.retryAfter) {
+      t.retryAfter.emplace(*retryAfter);
+    }
+    return size * count;
+  });
 }
 
-int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(transfer)->abort.stop_requested() ? 1 : 0;
+int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto& t = *static_cast<Transfer*>(transfer);
+  return GuardCallback(t.callbackError, 1, [&] { return t.abort.stop_requested() ? 1 : 0; });
 }
 
 HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
@@ -212,6 +221,7 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
     Transfer transfer;
     transfer.maxBodyBytes = maxBodyBytes_;
     transfer.abort = abort;
+    transfer.identity = identity_.get();
     if (!Prepare(address, transfer)) return Refused(0, "libcurl refuses the address");
     const CURLcode code = curl_easy_perform(handle_.get());
     if (code != CURLE_OK || !transfer.Redirects()) return Outcome(code, transfer);
@@ -232,7 +242,8 @@ bool HttpsGet::Prepare(const std::string& address, Transfer& transfer) {
   return curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+         (!identity_ || curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK);
 }
 
 HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {
@@ -255,9 +266,11 @@ HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
     if (!outcome.completed) outcome.failure = std::move(transfer.status.reason);
     return outcome;
   }
-  outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK;
+  outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK && !transfer.callbackError;
   outcome.truncated = code == CURLE_PARTIAL_FILE;
-  if (transfer.overLimit) {
+  if (transfer.callbackError) {
+    outcome.failure = ExceptionText(transfer.callbackError, "Failure while receiving the response");
+  } else if (transfer.overLimit) {
     outcome.failure = "Response body larger than " + std::to_string(maxBodyBytes_) + " bytes";
   } else {
     outcome.failure = WithoutTrailingBlanks(errorText_[0] != '\0' ? errorText_

@@ -61,10 +61,11 @@ class HttpsGet {
 
  private:
   struct Transfer;
-  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
-  static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  static CURLcode OnTlsContext(CURL* handle, void* context, void* identity);
+  // Called from libcurl's frames: they let no exception out and fail the transfer instead.
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer) noexcept;
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer) noexcept;
+  static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept;
+  static CURLcode OnTlsContext(CURL* handle, void* context, void* transfer) noexcept;
 
   void SetUp(const FetchConfig& config, const std::string& proxyAddress);
   void SetClientIdentity(const FetchConfig& config);
