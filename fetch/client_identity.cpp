@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -17,6 +18,15 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
+
+struct X509Free {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Certificate = std::unique_ptr<X509, X509Free>;
+using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 // What tells two versions of the files apart.
 struct Source {
@@ -55,32 +65,31 @@ int GivePassphrase(char* buffer, int size, int, void* passphrase) {
 }  // namespace
 
 struct ClientIdentity::Parts {
-  X509* certificate = nullptr;
-  std::vector<X509*> chain;
-  EVP_PKEY* key = nullptr;
-
-  ~Parts() {
-    X509_free(certificate);
-    for (X509* link : chain) X509_free(link);
-    EVP_PKEY_free(key);
-  }
+  Certificate certificate;
+  std::vector<Certificate> chain;
+  PrivateKey key;
 
   bool Read(const FetchConfig& config) {
     File certs(std::fopen(config.certFile.c_str(), "rb"));
     if (!certs) return false;
-    certificate = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr);
-    if (certificate == nullptr) return false;
-    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) chain.push_back(link);
+    certificate.reset(PEM_read_X509(certs.get(), nullptr, nullptr, nullptr));
+    if (!certificate) return false;
+    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) {
+      chain.emplace_back(link);
+    }
     File keyFile(std::fopen(config.keyFile.c_str(), "rb"));
     if (!keyFile) return false;
     std::string passphrase = config.keyPassphrase;
-    key = PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase, &passphrase);
+    key.reset(PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase, &passphrase));
     OPENSSL_cleanse(passphrase.data(), passphrase.size());
-    return key != nullptr && X509_check_private_key(certificate, key) == 1;
+    return key && X509_check_private_key(certificate.get(), key.get()) == 1;
   }
 };
 
-ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
+  static_assert(!std::is_copy_constructible_v<Parts> && !std::is_copy_assignable_v<Parts>,
+                "each OpenSSL object has one owner");
+}
 
 ClientIdentity::~ClientIdentity() = default;
 
@@ -103,9 +112,9 @@ std::shared_ptr<const ClientIdentity> ClientIdentity::Cached(const FetchConfig& 
 }
 
 bool ClientIdentity::InstallInto(SSL_CTX* context) const {
-  if (SSL_CTX_use_certificate(context, parts_->certificate) != 1) return false;
-  for (X509* link : parts_->chain) {
-    if (SSL_CTX_add1_chain_cert(context, link) != 1) return false;
+  if (SSL_CTX_use_certificate(context, parts_->certificate.get()) != 1) return false;
+  for (const Certificate& link : parts_->chain) {
+    if (SSL_CTX_add1_chain_cert(context, link.get()) != 1) return false;
   }
-  return SSL_CTX_use_PrivateKey(context, parts_->key) == 1;
+  return SSL_CTX_use_PrivateKey(context, parts_->key.get()) == 1;
 }
