@@ -1,11 +1,13 @@
 #include "fetch/client_identity.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -28,15 +30,19 @@ struct KeyFree {
 using Certificate = std::unique_ptr<X509, X509Free>;
 using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
-// What tells two versions of the files apart.
+using Digest = std::array<unsigned char, 32>;
+
+// What tells two versions of the files apart. The pass phrase counts by its digest only:
+// the cache keeps no copy of it.
 struct Source {
-  std::string certFile, keyFile, passphrase;
+  std::string certFile, keyFile;
+  Digest passphraseDigest{};
   off_t certSize = 0, keySize = 0;
   timespec certTime{}, keyTime{};
 
   bool operator==(const Source& other) const {
     return certFile == other.certFile && keyFile == other.keyFile &&
-           passphrase == other.passphrase && certSize == other.certSize &&
+           passphraseDigest == other.passphraseDigest && certSize == other.certSize &&
            keySize == other.keySize && Same(certTime, other.certTime) &&
            Same(keyTime, other.keyTime);
   }
@@ -45,18 +51,24 @@ struct Source {
   }
 };
 
+bool DigestOf(const SharedSecret& secret, Digest& digest) {
+  const std::string_view text = secret.View();
+  return EVP_Digest(text.data(), text.size(), digest.data(), nullptr, EVP_sha256(), nullptr) == 1;
+}
+
 bool Describe(const FetchConfig& config, Source& source) {
   struct stat cert {}, key {};
   if (stat(config.certFile.c_str(), &cert) != 0 || stat(config.keyFile.c_str(), &key) != 0) {
     return false;
   }
-  source = {config.certFile.string(), config.keyFile.string(), config.keyPassphrase,
+  source = {config.certFile.string(), config.keyFile.string(), {},
             cert.st_size, key.st_size, cert.st_mtim, key.st_mtim};
-  return true;
+  return DigestOf(config.keyPassphrase, source.passphraseDigest);
 }
 
-int GivePassphrase(char* buffer, int size, int, void* passphrase) {
-  const std::string& text = *static_cast<const std::string*>(passphrase);
+// OpenSSL's pass phrase callback: hands over the secret, never asks anybody for one.
+int GivePassphrase(char* buffer, int size, int, void* passphrase) noexcept {
+  const std::string_view text = static_cast<const SharedSecret*>(passphrase)->View();
   if (size <= 0 || text.size() > static_cast<std::size_t>(size)) return -1;
   text.copy(buffer, text.size());
   return static_cast<int>(text.size());
@@ -79,9 +91,9 @@ struct ClientIdentity::Parts {
     }
     File keyFile(std::fopen(config.keyFile.c_str(), "rb"));
     if (!keyFile) return false;
-    std::string passphrase = config.keyPassphrase;
-    key.reset(PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase, &passphrase));
-    OPENSSL_cleanse(passphrase.data(), passphrase.size());
+    // Given a callback, OpenSSL never prompts on a terminal, even without a pass phrase.
+    key.reset(PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase,
+                                  const_cast<SharedSecret*>(&config.keyPassphrase)));
     return key && X509_check_private_key(certificate.get(), key.get()) == 1;
   }
 };

@@ -148,9 +148,8 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
   Set(h, CURLOPT_SSLKEY, config.keyFile.c_str(), "SSLKEY");
   Set(h, CURLOPT_SSLKEYTYPE, "PEM", "SSLKEYTYPE");
-  if (!config.keyPassphrase.empty()) {
-    Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.c_str(), "KEYPASSWD");
-  }
+  // Empty without a pass phrase: OpenSSL would otherwise ask for one on the terminal.
+  Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.CString(), "KEYPASSWD");
 }
 
 CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* transfer) noexcept {

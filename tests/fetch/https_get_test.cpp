@@ -328,7 +328,7 @@ TEST_P(HttpsGetClientCert, IsRefusedWithAClearMessage) {
   auto config = TestFetchConfig();
   config.certFile = TestCertsDir() / c.certFile;
   config.keyFile = TestCertsDir() / c.keyFile;
-  config.keyPassphrase = c.passphrase;
+  config.keyPassphrase = SharedSecret::Copy(c.passphrase);
   const auto outcome = Fetch(server.Url("/page"), config);
   EXPECT_FALSE(outcome.completed);
   EXPECT_FALSE(outcome.failure.empty());

@@ -184,7 +184,7 @@ TEST(ScrapingThread, AWrongPassphraseFailsEveryAttemptWithoutShowingIt) {
   server.SetPage("/p", kPage);
   WorkerHarness run;
   auto config = TestFetchConfig();
-  config.keyPassphrase = "Not-The-Pass-42";
+  config.keyPassphrase = SharedSecret::Copy("Not-The-Pass-42");
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
   EXPECT_EQ(worker->result, -1);
