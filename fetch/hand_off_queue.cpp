@@ -56,7 +56,8 @@ bool HandOffQueue::Withdraw(Call& call) {
   std::lock_guard lock(mutex_);
   if (call.taken) return false;
   call.abandoned = true;  // RunPending skips it, should it still be queued
-  std::erase_if(pending_, [&](const std::shared_ptr<Call>& queued) { return queued.get() == &call; });
+  std::erase_if(pending_,
+                [&](const std::shared_ptr<Call>& queued) { return queued.get() == &call; });
   return true;
 }
 

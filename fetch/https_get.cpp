@@ -230,7 +230,9 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
     }
     std::optional<std::string> next = ResolveLocation(address, *transfer.location);
     if (!next) return Refused(status, "Redirect to an address that cannot be read");
-    if (!SameOrigin(*next, url)) return Refused(status, "Redirect to another site refused: " + *next);
+    if (!SameOrigin(*next, url)) {
+      return Refused(status, "Redirect to another site refused: " + *next);
+    }
     address = std::move(*next);
   }
 }

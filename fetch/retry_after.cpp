@@ -40,7 +40,8 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
   const time_t moment = curl_getdate(date.c_str(), nullptr);
   if (moment == -1) return std::nullopt;
   // In whole seconds: a far date would overflow the clock's finer ticks.
-  const auto left = static_cast<std::chrono::seconds::rep>(moment) -
-                    static_cast<std::chrono::seconds::rep>(std::chrono::system_clock::to_time_t(now));
-  return std::chrono::seconds(std::clamp<std::chrono::seconds::rep>(left, 0, kLongestDelay));
+  using Seconds = std::chrono::seconds::rep;
+  const Seconds left = static_cast<Seconds>(moment) -
+                       static_cast<Seconds>(std::chrono::system_clock::to_time_t(now));
+  return std::chrono::seconds(std::clamp<Seconds>(left, 0, kLongestDelay));
 }

@@ -10,7 +10,8 @@ struct SharedSecret::Holder {
   SecretPages pages;
   std::size_t size = 0;
 
-  explicit Holder(std::string_view text) : pages(AllocateSecretPages(text.size())), size(text.size()) {
+  explicit Holder(std::string_view text)
+      : pages(AllocateSecretPages(text.size())), size(text.size()) {
     // The pages are zeroed, so a NUL follows the text.
     if (!text.empty()) std::memcpy(pages.data, text.data(), text.size());
   }

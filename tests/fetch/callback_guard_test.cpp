@@ -41,6 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"OutOfMemory", []() -> int { throw std::bad_alloc(); }, kRefusal, true,
                   std::bad_alloc().what()},
         GuardCase{"NotAStandardError", []() -> int { throw 5; }, kRefusal, true, "unknown"}),
-    [](const testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<GuardCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

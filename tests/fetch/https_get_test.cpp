@@ -132,12 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RetryAfterServedCase{"Unavailable", Fault::WithRetryAfter(503, "120"), 120s},
         RetryAfterServedCase{"TooManyRequests", Fault::WithRetryAfter(429, "7"), 7s},
-        RetryAfterServedCase{"PastDate", Fault::WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:37 GMT"), 0s},
+        RetryAfterServedCase{"PastDate",
+                             Fault::WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:37 GMT"), 0s},
         RetryAfterServedCase{"Unreadable", Fault::WithRetryAfter(503, "soon"), std::nullopt},
         RetryAfterServedCase{"NoField", Fault::WithStatus(503), std::nullopt},
         RetryAfterServedCase{"OtherStatus", Fault::WithRetryAfter(404, "120"), std::nullopt},
         RetryAfterServedCase{"Found", Fault::WithRetryAfter(302, "120"), std::nullopt}),
-    [](const testing::TestParamInfo<RetryAfterServedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RetryAfterServedCase>& testCase) {
+      return testCase.param.name;
+    });
 
 TEST(HttpsGet, ReadsARetryAfterDateAgainstTheClock) {
   CatalogTestServer server;
@@ -190,14 +193,16 @@ TEST_P(HttpsGetRedirectWithin, IsFollowedWithTheSameReferer) {
 
 INSTANTIATE_TEST_SUITE_P(
     SameOrigin, HttpsGetRedirectWithin,
-    testing::Values(RedirectCase{"AbsolutePath", "/dir/landing", "/dir/landing"},
-                    RedirectCase{"RelativePath", "landing", "/dir/landing"},
-                    RedirectCase{"DotSegments", "../dir/./landing", "/dir/landing"},
-                    RedirectCase{"SchemeRelative", "//127.0.0.1:{self}/dir/landing", "/dir/landing"},
-                    RedirectCase{"Absolute", "https://127.0.0.1:{self}/dir/landing", "/dir/landing"},
-                    RedirectCase{"UpperCaseScheme", "HTTPS://127.0.0.1:{self}/dir/landing",
-                                 "/dir/landing"}),
-    [](const testing::TestParamInfo<RedirectCase>& info) { return info.param.name; });
+    testing::Values(
+        RedirectCase{"AbsolutePath", "/dir/landing", "/dir/landing"},
+        RedirectCase{"RelativePath", "landing", "/dir/landing"},
+        RedirectCase{"DotSegments", "../dir/./landing", "/dir/landing"},
+        RedirectCase{"SchemeRelative", "//127.0.0.1:{self}/dir/landing", "/dir/landing"},
+        RedirectCase{"Absolute", "https://127.0.0.1:{self}/dir/landing", "/dir/landing"},
+        RedirectCase{"UpperCaseScheme", "HTTPS://127.0.0.1:{self}/dir/landing", "/dir/landing"}),
+    [](const testing::TestParamInfo<RedirectCase>& testCase) {
+      return testCase.param.name;
+    });
 
 class HttpsGetRedirectAway : public testing::TestWithParam<RedirectCase> {};
 
@@ -206,7 +211,8 @@ TEST_P(HttpsGetRedirectAway, FailsBeforeAnyRequestLeavesTheOrigin) {
   CatalogTestServer server, other;
   server.SetPage("/dir/landing", kPage);
   other.SetPage("/dir/landing", kPage);
-  server.SetFault("/dir/page", Fault::RedirectTo(WithPorts(c.location, server.Port(), other.Port())));
+  const std::string location = WithPorts(c.location, server.Port(), other.Port());
+  server.SetFault("/dir/page", Fault::RedirectTo(location));
   const auto outcome = Fetch(server.Url("/dir/page"));
   EXPECT_FALSE(outcome.completed);
   EXPECT_EQ(outcome.status, 302);
@@ -230,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "http://127.0.0.1:{self}/dir/landing"},
         RedirectCase{"CredentialsBeforeOtherHost", "https://127.0.0.1:{self}@localhost:{other}/",
                      "https://127.0.0.1:{self}@localhost:{other}/"}),
-    [](const testing::TestParamInfo<RedirectCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RedirectCase>& testCase) {
+      return testCase.param.name;
+    });
 
 TEST(HttpsGet, RefusesALaterRedirectThatLeavesTheOrigin) {
   CatalogTestServer server, other;

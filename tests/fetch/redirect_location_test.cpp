@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, Location,
     testing::Values(
         LocationCase{"AbsolutePath", "/cards/a", "https://catalog.example:8443/cards/a"},
-        LocationCase{"RelativePath", "card?id=1", "https://catalog.example:8443/producers/card?id=1"},
+        LocationCase{"RelativePath", "card?id=1",
+                     "https://catalog.example:8443/producers/card?id=1"},
         LocationCase{"DotSegments", "../cards/./b", "https://catalog.example:8443/cards/b"},
         LocationCase{"QueryOnly", "?page=3", "https://catalog.example:8443/producers/list?page=3"},
         LocationCase{"SchemeRelative", "//other.example/x", "https://other.example/x"},
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"PortOutOfRange", "https://catalog.example:99999/", std::nullopt},
         LocationCase{"ControlCharacter", "/a\x01" "b", std::nullopt},
         LocationCase{"Empty", "", std::nullopt}),
-    [](const testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LocationCase>& testCase) { return testCase.param.name; });
 
 TEST(Location, NeedsAReadableAnsweringUrl) {
   EXPECT_EQ(ResolveLocation("not a url", "/cards/a"), std::nullopt);
@@ -60,7 +61,8 @@ TEST_P(Origin, IsSchemeHostAndPort) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, Origin,
     testing::Values(
-        OriginCase{"PathAndQueryDiffer", "https://h.example/a?x", "https://h.example/b/c?y#z", true},
+        OriginCase{"PathAndQueryDiffer", "https://h.example/a?x", "https://h.example/b/c?y#z",
+                   true},
         OriginCase{"DefaultPortWritten", "https://h.example/", "https://h.example:443/", true},
         OriginCase{"HostLetterCase", "https://H.Example/", "https://h.example/", true},
         OriginCase{"SchemeLetterCase", "HTTPS://h.example/", "https://h.example/", true},
@@ -74,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"UserInfoLooksLikeTheHost", "https://h.example@g.example/", "https://h.example/",
                    false},
         OriginCase{"Unreadable", "https://h.example:99999/", "https://h.example:99999/", false}),
-    [](const testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OriginCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

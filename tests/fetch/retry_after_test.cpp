@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         RetryAfterCase{"Words", "tomorrow", std::nullopt},
         RetryAfterCase{"ImpossibleDay", "Sun, 32 Nov 1994 08:49:37 GMT", std::nullopt},
         RetryAfterCase{"ImpossibleHour", "Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt}),
-    [](const testing::TestParamInfo<RetryAfterCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RetryAfterCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

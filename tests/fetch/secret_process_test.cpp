@@ -219,8 +219,9 @@ TEST(SecretProcess, AMissingPassphraseFailsEachAttemptWithoutAskingOnTheTerminal
   for (std::size_t at = screen.find(": ERROR_"); at != std::string::npos;
        at = screen.find(": ERROR_", at + 1)) {
     const std::size_t end = screen.find("\r\n", at);
-    EXPECT_TRUE(std::string_view(screen).substr(at, end - at).ends_with(" для " + url)) << screen;
-    EXPECT_GT(end - at, std::string_view(": ERROR_ для ").size() + url.size()) << screen;
+    const std::string_view line = std::string_view(screen).substr(at, end - at);
+    EXPECT_TRUE(line.ends_with(" для " + url)) << screen;
+    EXPECT_GT(line.size(), std::string_view(": ERROR_ для ").size() + url.size()) << screen;
     ++failures;
   }
   EXPECT_EQ(failures, 3) << screen;
