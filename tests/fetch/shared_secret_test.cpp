@@ -11,6 +11,13 @@
 
 namespace {
 
+// The sanitizers' runtimes turn mlock into a call that does nothing and reports success.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLockingWorks = false;
+#else
+constexpr bool kLockingWorks = true;
+#endif
+
 // The "VmFlags:" line of the mapping of /proc/self/smaps that holds `address`.
 std::string MappingFlags(const void* address) {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
@@ -48,8 +55,11 @@ TEST(SharedSecret, LivesInLockedPagesLeftOutOfDumpsAndChildren) {
   for (const char* byte : {secret.CString(), secret.CString() + 4999}) {
     const std::string flags = MappingFlags(byte);
     ASSERT_FALSE(flags.empty());
-    for (const char* flag : {" lo", " dd", " dc"}) {  // locked, do not dump, do not copy
+    for (const char* flag : {" dd", " dc"}) {  // do not dump, do not copy
       EXPECT_NE(flags.find(flag), std::string::npos) << flag << " in " << flags;
+    }
+    if (kLockingWorks) {
+      EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;  // locked
     }
   }
 }
