@@ -8,9 +8,9 @@
 // std::unique_ptr with its free function and freed with the last reference. Errors:
 // Cached() returns nullptr for files that cannot be read or decoded, so that the caller
 // lets the TLS library load them itself and report its own message for every attempt, as
-// without the cache. Cached identities are told apart by a
-// digest of the pass phrase; the pass phrase itself is not kept and appears in no message.
-// Decoding never asks for a pass phrase on a terminal.
+// without the cache. Cached identities are told apart by a digest of the pass phrase; the
+// pass phrase itself is not kept and appears in no message. Decoding never asks for a pass
+// phrase on a terminal.
 #pragma once
 
 #include <memory>

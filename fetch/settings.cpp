@@ -28,7 +28,7 @@ std::string WithoutTrailingSlashes(std::string url) {
 }
 
 Settings LoadSettings() {
-  DisableCoreDumps();
+  DisableCoreDumps();  // the process is about to hold the pass phrase
   Settings settings;
   settings.baseUrl = WithoutTrailingSlashes(
       FromEnvironment("PRODUCER_SCRAPER_BASE_URL", PRODUCER_SCRAPER_DEFAULT_BASE_URL));

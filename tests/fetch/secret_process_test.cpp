@@ -165,6 +165,9 @@ TEST(SecretProcess, TheEnvironmentBlockNoLongerShowsThePassphraseAndNoCoreIsDump
   ASSERT_EQ(report, "dumpable=0 core=0,0 passphrase=same\n");
   // The settings are loaded: what any process allowed to read it sees of the environment.
   const std::string environment = FileText("/proc/" + std::to_string(probe.Pid()) + "/environ");
+  if (environment.empty() && geteuid() != 0) {
+    GTEST_SKIP() << "only a privileged process may read the environment of one not dumpable";
+  }
   EXPECT_NE(environment.find("PATH="), std::string::npos) << "cannot read the environment";
   EXPECT_EQ(environment.find(passphrase), std::string::npos);
 
