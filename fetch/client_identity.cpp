@@ -1,14 +1,17 @@
 #include "fetch/client_identity.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -18,15 +21,28 @@ struct FileClose {
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
 
-// What tells two versions of the files apart.
+struct X509Free {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Certificate = std::unique_ptr<X509, X509Free>;
+using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
+
+using Digest = std::array<unsigned char, 32>;
+
+// What tells two versions of the files apart. The pass phrase counts by its digest only:
+// the cache keeps no copy of it.
 struct Source {
-  std::string certFile, keyFile, passphrase;
+  std::string certFile, keyFile;
+  Digest passphraseDigest{};
   off_t certSize = 0, keySize = 0;
   timespec certTime{}, keyTime{};
 
   bool operator==(const Source& other) const {
     return certFile == other.certFile && keyFile == other.keyFile &&
-           passphrase == other.passphrase && certSize == other.certSize &&
+           passphraseDigest == other.passphraseDigest && certSize == other.certSize &&
            keySize == other.keySize && Same(certTime, other.certTime) &&
            Same(keyTime, other.keyTime);
   }
@@ -35,18 +51,24 @@ struct Source {
   }
 };
 
+bool DigestOf(const SharedSecret& secret, Digest& digest) {
+  const std::string_view text = secret.View();
+  return EVP_Digest(text.data(), text.size(), digest.data(), nullptr, EVP_sha256(), nullptr) == 1;
+}
+
 bool Describe(const FetchConfig& config, Source& source) {
   struct stat cert {}, key {};
   if (stat(config.certFile.c_str(), &cert) != 0 || stat(config.keyFile.c_str(), &key) != 0) {
     return false;
   }
-  source = {config.certFile.string(), config.keyFile.string(), config.keyPassphrase,
+  source = {config.certFile.string(), config.keyFile.string(), {},
             cert.st_size, key.st_size, cert.st_mtim, key.st_mtim};
-  return true;
+  return DigestOf(config.keyPassphrase, source.passphraseDigest);
 }
 
-int GivePassphrase(char* buffer, int size, int, void* passphrase) {
-  const std::string& text = *static_cast<const std::string*>(passphrase);
+// OpenSSL's pass phrase callback: hands over the secret, never asks anybody for one.
+int GivePassphrase(char* buffer, int size, int, void* passphrase) noexcept {
+  const std::string_view text = static_cast<const SharedSecret*>(passphrase)->View();
   if (size <= 0 || text.size() > static_cast<std::size_t>(size)) return -1;
   text.copy(buffer, text.size());
   return static_cast<int>(text.size());
@@ -55,32 +77,31 @@ int GivePassphrase(char* buffer, int size, int, void* passphrase) {
 }  // namespace
 
 struct ClientIdentity::Parts {
-  X509* certificate = nullptr;
-  std::vector<X509*> chain;
-  EVP_PKEY* key = nullptr;
-
-  ~Parts() {
-    X509_free(certificate);
-    for (X509* link : chain) X509_free(link);
-    EVP_PKEY_free(key);
-  }
+  Certificate certificate;
+  std::vector<Certificate> chain;
+  PrivateKey key;
 
   bool Read(const FetchConfig& config) {
     File certs(std::fopen(config.certFile.c_str(), "rb"));
     if (!certs) return false;
-    certificate = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr);
-    if (certificate == nullptr) return false;
-    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) chain.push_back(link);
+    certificate.reset(PEM_read_X509(certs.get(), nullptr, nullptr, nullptr));
+    if (!certificate) return false;
+    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) {
+      chain.emplace_back(link);
+    }
     File keyFile(std::fopen(config.keyFile.c_str(), "rb"));
     if (!keyFile) return false;
-    std::string passphrase = config.keyPassphrase;
-    key = PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase, &passphrase);
-    OPENSSL_cleanse(passphrase.data(), passphrase.size());
-    return key != nullptr && X509_check_private_key(certificate, key) == 1;
+    // Given a callback, OpenSSL never prompts on a terminal, even without a pass phrase.
+    key.reset(PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase,
+                                  const_cast<SharedSecret*>(&config.keyPassphrase)));
+    return key && X509_check_private_key(certificate.get(), key.get()) == 1;
   }
 };
 
-ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
+  static_assert(!std::is_copy_constructible_v<Parts> && !std::is_copy_assignable_v<Parts>,
+                "each OpenSSL object has one owner");
+}
 
 ClientIdentity::~ClientIdentity() = default;
 
@@ -103,9 +124,9 @@ std::shared_ptr<const ClientIdentity> ClientIdentity::Cached(const FetchConfig& 
 }
 
 bool ClientIdentity::InstallInto(SSL_CTX* context) const {
-  if (SSL_CTX_use_certificate(context, parts_->certificate) != 1) return false;
-  for (X509* link : parts_->chain) {
-    if (SSL_CTX_add1_chain_cert(context, link) != 1) return false;
+  if (SSL_CTX_use_certificate(context, parts_->certificate.get()) != 1) return false;
+  for (const Certificate& link : parts_->chain) {
+    if (SSL_CTX_add1_chain_cert(context, link.get()) != 1) return false;
   }
-  return SSL_CTX_use_PrivateKey(context, parts_->key) == 1;
+  return SSL_CTX_use_PrivateKey(context, parts_->key.get()) == 1;
 }

@@ -4,11 +4,13 @@
 // every page is fetched on a new context.
 //
 // Threads: Cached() and InstallInto() may be called from any thread at once; an identity
-// never changes after it is made. Ownership: shared; the OpenSSL objects are freed with
-// the last reference. Errors: Cached() returns nullptr for files that cannot be read or
-// decoded, so that the caller lets the TLS library load them itself and report its own
-// message for every attempt, as without the cache. The pass phrase is kept only to tell
-// cached identities apart and appears in no message.
+// never changes after it is made. Ownership: shared; each OpenSSL object is owned by one
+// std::unique_ptr with its free function and freed with the last reference. Errors:
+// Cached() returns nullptr for files that cannot be read or decoded, so that the caller
+// lets the TLS library load them itself and report its own message for every attempt, as
+// without the cache. Cached identities are told apart by a digest of the pass phrase; the
+// pass phrase itself is not kept and appears in no message. Decoding never asks for a pass
+// phrase on a terminal.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "fetch/shared_secret.h"
+
 struct FetchTimings {
   int attempts = 100;                                  // attempts per page
   std::chrono::milliseconds retryPause{15000};         // after each failed attempt
@@ -18,7 +20,7 @@ struct FetchTimings {
 struct FetchConfig {
   std::filesystem::path certFile = "01cert.pem";  // relative to the working directory
   std::filesystem::path keyFile = "01key.pem";    // relative to the working directory
-  std::string keyPassphrase;                      // secret: never logged or shown
+  SharedSecret keyPassphrase;                     // secret: never logged or shown
   std::filesystem::path caFile;                   // extra trusted CA (PEM); empty: none
   std::filesystem::path proxyFile;                // proxy.txt beside the executable
   std::size_t maxBodyBytes = 64u << 20;           // a larger body fails the attempt

@@ -28,7 +28,12 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
     if (released_ || abandon.stop_requested()) return false;
     pending_.push_back(call);
   }
-  wake_();
+  try {
+    wake_();
+  } catch (...) {
+    if (Withdraw(*call)) throw;  // never run: the caller learns why
+    // Already taken, the window thread having been woken by another call: wait for it.
+  }
 
   // Declared before the lock, so that it is destroyed after the lock is released.
   std::stop_callback onAbandon(abandon, [this] {
@@ -44,6 +49,15 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
     return false;
   }
   if (call->error) std::rethrow_exception(call->error);
+  return true;
+}
+
+bool HandOffQueue::Withdraw(Call& call) {
+  std::lock_guard lock(mutex_);
+  if (call.taken) return false;
+  call.abandoned = true;  // RunPending skips it, should it still be queued
+  std::erase_if(pending_,
+                [&](const std::shared_ptr<Call>& queued) { return queued.get() == &call; });
   return true;
 }
 

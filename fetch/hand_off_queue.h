@@ -16,7 +16,10 @@ class HandOffQueue : public WindowHandOff {
  public:
   // The constructing thread is the window thread. `wake` is called from the calling
   // thread after a callback has been queued; it must make the window thread call
-  // RunPending() soon (for Qt, a queued call into the window's event loop).
+  // RunPending() soon (for Qt, a queued call into the window's event loop). When `wake`
+  // throws, InvokeAndWait takes its call back out of the queue, so that it never runs,
+  // and raises the exception in its caller; a call the window thread has taken already
+  // (woken by another caller) is waited for as usual instead.
   explicit HandOffQueue(std::function<void()> wake);
   ~HandOffQueue() override;
 
@@ -33,6 +36,8 @@ class HandOffQueue : public WindowHandOff {
 
  private:
   struct Call;
+  // Takes a call that the window thread has not taken out of the queue; false when taken.
+  bool Withdraw(Call& call);
 
   std::function<void()> wake_;
   std::thread::id windowThread_;

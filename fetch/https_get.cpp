@@ -1,7 +1,13 @@
 #include "fetch/https_get.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <stdexcept>
+
+#include "fetch/callback_guard.h"
+#include "fetch/redirect_location.h"
+#include "fetch/retry_after.h"
 
 namespace {
 
@@ -24,16 +30,43 @@ long WholeSeconds(std::chrono::milliseconds duration) {
   return static_cast<long>(std::max<decltype(seconds)>(1, seconds));
 }
 
-// The reason phrase of a status line ("HTTP/1.1 404 Not Found"), or "" when it has none.
-std::string ReasonPhrase(std::string_view line) {
+// Changes of location followed for one page at most.
+constexpr int kMostRedirects = 5;
+
+struct StatusLine {
+  long code = 0;
+  std::string reason;  // "" when the line has none
+};
+
+// The code and reason phrase of a status line ("HTTP/1.1 404 Not Found").
+StatusLine ReadStatusLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
     line.remove_suffix(1);
   }
+  StatusLine status;
   const auto afterVersion = line.find(' ');
-  if (afterVersion == std::string_view::npos) return {};
+  if (afterVersion == std::string_view::npos) return status;
+  for (std::size_t at = afterVersion + 1; at < line.size() && at < afterVersion + 4; ++at) {
+    if (line[at] < '0' || line[at] > '9') break;
+    status.code = status.code * 10 + (line[at] - '0');
+  }
   const auto afterCode = line.find(' ', afterVersion + 1);
-  if (afterCode == std::string_view::npos) return {};
-  return std::string(line.substr(afterCode + 1));
+  if (afterCode != std::string_view::npos) status.reason = line.substr(afterCode + 1);
+  return status;
+}
+
+// The value of header line `line` ("Name: value\r\n") when it is the field `name` (any
+// letter case), without the blanks around it.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':' ||
+      strncasecmp(line.data(), name.data(), name.size()) != 0) {
+    return std::nullopt;
+  }
+  std::string_view value = line.substr(name.size() + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
 }
 
 std::string WithoutTrailingBlanks(std::string text) {
@@ -43,12 +76,24 @@ std::string WithoutTrailingBlanks(std::string text) {
 
 }  // namespace
 
+// One request and its response; a followed redirect makes a new one.
 struct HttpsGet::Transfer {
+  // Of the response under way:
+  StatusLine status;
+  std::optional<std::string> location;
+  std::optional<std::string> retryAfter;
   std::string body;
-  std::string reason;
+
   std::size_t maxBodyBytes = 0;
   bool overLimit = false;
   std::stop_token abort;
+  const ClientIdentity* identity = nullptr;  // installed into each new TLS context
+  std::exception_ptr callbackError;          // what made a callback fail the transfer
+
+  // A change of location, followed by the client; its own body is not kept.
+  bool Redirects() const {
+    return status.code >= 300 && status.code < 400 && location && !location->empty();
+  }
 };
 
 HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
@@ -69,9 +114,8 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_ERRORBUFFER, errorText_, "ERRORBUFFER");
   Set(h, CURLOPT_HTTPGET, 1L, "HTTPGET");
   Set(h, CURLOPT_PROTOCOLS_STR, "https", "PROTOCOLS_STR");
-  Set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https", "REDIR_PROTOCOLS_STR");
-  Set(h, CURLOPT_FOLLOWLOCATION, 1L, "FOLLOWLOCATION");
-  Set(h, CURLOPT_MAXREDIRS, 5L, "MAXREDIRS");
+  // Redirects are followed by Get(), which keeps them on the origin of the page.
+  Set(h, CURLOPT_FOLLOWLOCATION, 0L, "FOLLOWLOCATION");
   Set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2), "SSLVERSION");
   Set(h, CURLOPT_SSL_VERIFYPEER, 1L, "SSL_VERIFYPEER");
   Set(h, CURLOPT_SSL_VERIFYHOST, 2L, "SSL_VERIFYHOST");
@@ -97,7 +141,6 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   identity_ = ClientIdentity::Cached(config);
   if (identity_) {
     Set(h, CURLOPT_SSL_CTX_FUNCTION, &HttpsGet::OnTlsContext, "SSL_CTX_FUNCTION");
-    Set(h, CURLOPT_SSL_CTX_DATA, identity_.get(), "SSL_CTX_DATA");
     return;
   }
   // Files that cannot be decoded here: the TLS library loads them and says what is wrong.
@@ -105,15 +148,16 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
   Set(h, CURLOPT_SSLKEY, config.keyFile.c_str(), "SSLKEY");
   Set(h, CURLOPT_SSLKEYTYPE, "PEM", "SSLKEYTYPE");
-  if (!config.keyPassphrase.empty()) {
-    Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.c_str(), "KEYPASSWD");
-  }
+  // Empty without a pass phrase: OpenSSL would otherwise ask for one on the terminal.
+  Set(h, CURLOPT_KEYPASSWD, config.keyPassphrase.CString(), "KEYPASSWD");
 }
 
-CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* identity) {
-  const bool installed =
-      static_cast<const ClientIdentity*>(identity)->InstallInto(static_cast<SSL_CTX*>(context));
-  return installed ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* transfer) noexcept {
+  auto& t = *static_cast<Transfer*>(transfer);
+  return GuardCallback(t.callbackError, CURLE_SSL_CERTPROBLEM, [&] {
+    return t.identity->InstallInto(static_cast<SSL_CTX*>(context)) ? CURLE_OK
+                                                                    : CURLE_SSL_CERTPROBLEM;
+  });
 }
 
 void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
@@ -128,64 +172,106 @@ void HttpsGet::SetHeaders(const std::vector<std::string>& customHeaders) {
   Set(handle_.get(), CURLOPT_HTTPHEADER, headers_.get(), "HTTPHEADER");
 }
 
-size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) {
+size_t HttpsGet::OnBody(char* data, size_t size, size_t count, void* transfer) noexcept {
   auto& t = *static_cast<Transfer*>(transfer);
-  const size_t bytes = size * count;
-  if (t.body.size() + bytes > t.maxBodyBytes) {
-    t.overLimit = true;
-    return 0;  // fails the transfer
-  }
-  t.body.append(data, bytes);
-  return bytes;
+  return GuardCallback(t.callbackError, size_t{0}, [&]() -> size_t {
+    const size_t bytes = size * count;
+    if (t.Redirects()) return bytes;
+    if (t.body.size() + bytes > t.maxBodyBytes) {
+      t.overLimit = true;
+      return 0;  // fails the transfer
+    }
+    t.body.append(data, bytes);
+    return bytes;
+  });
 }
 
-size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) {
+size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer) noexcept {
   auto& t = *static_cast<Transfer*>(transfer);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {  // a new response: of a redirection, or the final one
-    t.reason = ReasonPhrase(line);
-    t.body.clear();
-  }
-  return size * count;
+  return GuardCallback(t.callbackError, size_t{0}, [&] {
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {  // a new response: an interim one, or the final one
+      t.status = ReadStatusLine(line);
+      t.location.reset();
+      t.retryAfter.reset();
+      t.body.clear();
+    } else if (auto location = HeaderValue(line, "Location"); location && !t.location) {
+      t.location.emplace(*location);
+    } else if (auto retryAfter = HeaderValue(line, "Retry-After"); retryAfter && !t.retryAfter) {
+      t.retryAfter.emplace(*retryAfter);
+    }
+    return size * count;
+  });
 }
 
-int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(transfer)->abort.stop_requested() ? 1 : 0;
+int HttpsGet::OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto& t = *static_cast<Transfer*>(transfer);
+  return GuardCallback(t.callbackError, 1, [&] { return t.abort.stop_requested() ? 1 : 0; });
 }
 
 HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
-  Transfer transfer;
-  transfer.maxBodyBytes = maxBodyBytes_;
-  transfer.abort = std::move(abort);
+  // Every request of the page names the page itself: a followed redirect stays on its
+  // origin, so the Referer tells that origin nothing it does not know.
+  if (curl_easy_setopt(handle_.get(), CURLOPT_REFERER, url.c_str()) != CURLE_OK) {
+    return Refused(0, "libcurl refuses the address");
+  }
+  std::string address = url;
+  for (int redirects = 0;; ++redirects) {
+    Transfer transfer;
+    transfer.maxBodyBytes = maxBodyBytes_;
+    transfer.abort = abort;
+    transfer.identity = identity_.get();
+    if (!Prepare(address, transfer)) return Refused(0, "libcurl refuses the address");
+    const CURLcode code = curl_easy_perform(handle_.get());
+    if (code != CURLE_OK || !transfer.Redirects()) return Outcome(code, transfer);
+    const long status = transfer.status.code;
+    if (redirects == kMostRedirects) {
+      return Refused(status, "Maximum (" + std::to_string(kMostRedirects) + ") redirects followed");
+    }
+    std::optional<std::string> next = ResolveLocation(address, *transfer.location);
+    if (!next) return Refused(status, "Redirect to an address that cannot be read");
+    if (!SameOrigin(*next, url)) {
+      return Refused(status, "Redirect to another site refused: " + *next);
+    }
+    address = std::move(*next);
+  }
+}
+
+bool HttpsGet::Prepare(const std::string& address, Transfer& transfer) {
   CURL* h = handle_.get();
   errorText_[0] = '\0';
+  return curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+         (!identity_ || curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK);
+}
+
+HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {
   HttpsGetOutcome outcome;
-  const bool ready = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_REFERER, url.c_str()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
-  if (!ready) {
-    outcome.failure = "libcurl refuses the address";
-    return outcome;
-  }
-  const CURLcode code = curl_easy_perform(h);
-  return Outcome(code, transfer);
+  outcome.status = status;
+  outcome.failure = std::move(failure);
+  return outcome;
 }
 
 HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
   HttpsGetOutcome outcome;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
   outcome.body = std::move(transfer.body);
+  if ((outcome.status == 429 || outcome.status == 503) && transfer.retryAfter) {
+    outcome.retryAfter = ParseRetryAfter(*transfer.retryAfter, std::chrono::system_clock::now());
+  }
   if (code == CURLE_OK) {
     const long status = outcome.status;
     outcome.completed = status < 400 || status == 401 || status == 407;
-    if (!outcome.completed) outcome.failure = transfer.reason;
+    if (!outcome.completed) outcome.failure = std::move(transfer.status.reason);
     return outcome;
   }
-  outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK;
+  outcome.aborted = code == CURLE_ABORTED_BY_CALLBACK && !transfer.callbackError;
   outcome.truncated = code == CURLE_PARTIAL_FILE;
-  if (transfer.overLimit) {
+  if (transfer.callbackError) {
+    outcome.failure = ExceptionText(transfer.callbackError, "Failure while receiving the response");
+  } else if (transfer.overLimit) {
     outcome.failure = "Response body larger than " + std::to_string(maxBodyBytes_) + " bytes";
   } else {
     outcome.failure = WithoutTrailingBlanks(errorText_[0] != '\0' ? errorText_

@@ -1,7 +1,9 @@
 // One HTTPS GET at a time on one libcurl easy handle, set up for the catalog site: the
 // TLS client certificate and its key, server verification against the system's trust and
-// the extra CA file, TLS 1.2 or later, https only (also for redirections, at most 5), the
-// request headers, the proxy, the time-outs and a limit on the body size.
+// the extra CA file, TLS 1.2 or later, https only, the request headers, the proxy, the
+// time-outs and a limit on the body size. Redirects are followed here, not by libcurl: at
+// most 5 changes of location, and only within the origin (scheme, host, port) of the URL
+// asked for; one that leaves it fails the GET before any request goes elsewhere.
 //
 // Threads: an HttpsGet is created, used and destroyed on one thread (the worker's).
 // Errors: the constructor throws std::runtime_error when libcurl refuses the set-up;
@@ -13,7 +15,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -25,11 +29,18 @@ struct HttpsGetOutcome {
   bool completed = false;  // a response with a final status below 400, or 401 or 407
   bool truncated = false;  // the connection closed before the announced end of the body
   bool aborted = false;    // ended by the abort request
-  long status = 0;         // the final response's status code; 0 when none arrived
+  long status = 0;         // the last response's status code; 0 when none arrived
   std::string body;        // what arrived of the final response's body
   // Why the GET did not complete: libcurl's message, or the final response's reason
   // phrase for a status of 400 or above (empty when the status line has none).
   std::string failure;
+  // How long the server asks to wait before the next request (its Retry-After), for a
+  // final status of 429 or 503 that carries a readable one; otherwise none.
+  std::optional<std::chrono::seconds> retryAfter;
+
+  // Whether a body cut short may still count as the page when it holds the page end: only
+  // below 400, so that an error page cut short is never taken for the page.
+  bool CutShortMayCount() const { return truncated && status < 400; }
 };
 
 class HttpsGet {
@@ -44,20 +55,23 @@ class HttpsGet {
   HttpsGet(const HttpsGet&) = delete;
   HttpsGet& operator=(const HttpsGet&) = delete;
 
-  // GETs `url` with Referer `url`. A transfer under way ends within about a second once
-  // `abort` is requested.
+  // GETs `url`, following redirects on its origin, every request with Referer `url`. A
+  // transfer under way ends within about a second once `abort` is requested.
   HttpsGetOutcome Get(const std::string& url, std::stop_token abort);
 
  private:
   struct Transfer;
-  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
-  static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  static CURLcode OnTlsContext(CURL* handle, void* context, void* identity);
+  // Called from libcurl's frames: they let no exception out and fail the transfer instead.
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer) noexcept;
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer) noexcept;
+  static int OnProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept;
+  static CURLcode OnTlsContext(CURL* handle, void* context, void* transfer) noexcept;
 
   void SetUp(const FetchConfig& config, const std::string& proxyAddress);
   void SetClientIdentity(const FetchConfig& config);
   void SetHeaders(const std::vector<std::string>& customHeaders);
+  bool Prepare(const std::string& address, Transfer& transfer);
+  static HttpsGetOutcome Refused(long status, std::string failure);
   HttpsGetOutcome Outcome(CURLcode code, Transfer& transfer);
 
   std::size_t maxBodyBytes_;

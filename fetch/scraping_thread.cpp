@@ -97,7 +97,7 @@ bool TScrapingThread::Attempt(HttpsGet& client, std::string& failure) {
   if (outcome.status != 0) lastStatus_ = outcome.status;
   const bool bodyEnds = outcome.body.find(kPageEnd) != std::string::npos;
   // A body cut short counts when it holds the page end anyway.
-  if (!outcome.completed && !(outcome.truncated && bodyEnds)) {
+  if (!outcome.completed && !(outcome.CutShortMayCount() && bodyEnds)) {
     failure = std::move(outcome.failure);
     return false;
   }

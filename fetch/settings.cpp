@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "fetch/secret_platform.h"
+
 #ifndef PRODUCER_SCRAPER_DEFAULT_BASE_URL
 #define PRODUCER_SCRAPER_DEFAULT_BASE_URL "https://127.0.0.1:48443"
 #endif
@@ -10,6 +12,8 @@
 #endif
 
 namespace {
+
+const char* const kPassphraseVariable = "PRODUCER_SCRAPER_KEY_PASSPHRASE";
 
 std::string FromEnvironment(const char* name, std::string fallback) {
   const char* value = std::getenv(name);
@@ -24,13 +28,16 @@ std::string WithoutTrailingSlashes(std::string url) {
 }
 
 Settings LoadSettings() {
+  DisableCoreDumps();  // the process is about to hold the pass phrase
   Settings settings;
   settings.baseUrl = WithoutTrailingSlashes(
       FromEnvironment("PRODUCER_SCRAPER_BASE_URL", PRODUCER_SCRAPER_DEFAULT_BASE_URL));
   settings.displayName =
       FromEnvironment("PRODUCER_SCRAPER_DISPLAY_NAME", PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME);
-  settings.keyPassphrase = FromEnvironment("PRODUCER_SCRAPER_KEY_PASSPHRASE", {});
-  unsetenv("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+  if (const char* passphrase = std::getenv(kPassphraseVariable)) {
+    settings.keyPassphrase = SharedSecret::Copy(passphrase);
+  }
+  WipeEnvironmentVariable(kPassphraseVariable);
   settings.caFile = FromEnvironment("PRODUCER_SCRAPER_CA_FILE", {});
   return settings;
 }

@@ -7,17 +7,22 @@
 //   caFile         PRODUCER_SCRAPER_CA_FILE          extra trusted CA (PEM); none by default
 //
 // Contract: LoadSettings() is called once, by the program entry, before any thread starts
-// (it changes the environment). It removes the pass-phrase variable from the environment,
-// so that no child process inherits it. The pass phrase is a secret: never log or show it.
+// (it changes the process and the environment). As the process is about to hold the pass
+// phrase, it first turns core dumps off; it keeps the one copy of the pass phrase in
+// locked memory, overwrites the variable's value in the environment block (so that other
+// processes no longer see it there) and removes the variable, so that no child process
+// inherits it. The pass phrase is a secret: never log or show it.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "fetch/shared_secret.h"
+
 struct Settings {
   std::string baseUrl;
   std::string displayName;
-  std::string keyPassphrase;
+  SharedSecret keyPassphrase;
   std::filesystem::path caFile;
 };
 

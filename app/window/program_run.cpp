@@ -6,7 +6,7 @@
 #include "scraper/scraper.h"
 #include "scraper/xlsx_results_workbook.h"
 
-RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassphrase,
+RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPassphrase,
                          const std::filesystem::path& caFile,
                          const std::filesystem::path& executableDirectory) {
   RunSetup setup;

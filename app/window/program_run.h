@@ -5,18 +5,19 @@
 // executable, an .xlsx results workbook in the temp folder, and the log file beside the
 // executable.
 //
-// Ownership: the RunMaker keeps its own copy of the set-up (the pass phrase included,
-// held in memory only). Window thread only: the maker is called by the start button.
+// Ownership: the RunMaker keeps its own copy of the set-up, which shares the one locked
+// copy of the pass phrase. Window thread only: the maker is called by the start button.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "app/window/main_window.h"
+#include "fetch/shared_secret.h"
 #include "scraper/run_setup.h"
 
 // The program's run set-up, without view and hand-off (the window supplies those).
-RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassphrase,
+RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPassphrase,
                          const std::filesystem::path& caFile,
                          const std::filesystem::path& executableDirectory);
 

@@ -63,7 +63,7 @@ int main() {
   Report("reading and decrypting the client key", [&] {
     std::FILE* file = std::fopen(config.keyFile.c_str(), "r");
     EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr,
-                                        const_cast<char*>(config.keyPassphrase.c_str()));
+                                        const_cast<char*>(config.keyPassphrase.CString()));
     std::fclose(file);
     if (key == nullptr) std::exit(1);
     EVP_PKEY_free(key);

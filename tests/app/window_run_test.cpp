@@ -103,7 +103,7 @@ class WindowRun : public ::testing::Test {
 
   // The program's own run set-up, with test certificates and short waits.
   RunSetup TestRunSetup() {
-    RunSetup setup = ProgramRunSetup(server.BaseUrl(), TestKeyPassphrase(),
+    RunSetup setup = ProgramRunSetup(server.BaseUrl(), SharedSecret::Copy(TestKeyPassphrase()),
                                      TestCertsDir() / "ca.pem", executableFolder.path());
     setup.fetch.certFile = TestCertsDir() / "01cert.pem";
     setup.fetch.keyFile = TestCertsDir() / "01key.pem";

@@ -29,7 +29,7 @@ class ClientIdentityTest : public ::testing::Test {
   void Use(const char* cert, const char* key, std::string passphrase) {
     fs::copy_file(TestCertsDir() / cert, config_.certFile, fs::copy_options::overwrite_existing);
     fs::copy_file(TestCertsDir() / key, config_.keyFile, fs::copy_options::overwrite_existing);
-    config_.keyPassphrase = std::move(passphrase);
+    config_.keyPassphrase = SharedSecret::Copy(passphrase);
   }
 
   fs::path folder_;
@@ -51,8 +51,19 @@ TEST_F(ClientIdentityTest, IsDecodedAnewWhenTheFilesChange) {
   EXPECT_NE(second, first);
 }
 
+TEST_F(ClientIdentityTest, AnotherPassphraseIsNeverServedFromTheCache) {
+  ASSERT_NE(ClientIdentity::Cached(config_), nullptr);
+  const std::string right = TestKeyPassphrase();
+  std::string oneLetterOff = right;
+  oneLetterOff.back() = static_cast<char>(oneLetterOff.back() ^ 0x20);
+  for (const std::string& other : {std::string(), oneLetterOff, right + " "}) {
+    config_.keyPassphrase = SharedSecret::Copy(other);
+    EXPECT_EQ(ClientIdentity::Cached(config_), nullptr) << "[" << other << "]";
+  }
+}
+
 TEST_F(ClientIdentityTest, RefusesWhatTheTlsLibraryMustReport) {
-  config_.keyPassphrase = "not-the-pass-phrase";
+  config_.keyPassphrase = SharedSecret::Copy("not-the-pass-phrase");
   EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
   Use("01cert.pem", "other-server.key", "");  // a key of another certificate
   EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -21,12 +22,19 @@ class WindowThreadHere {
  public:
   WindowThreadHere()
       : queue_([this] {
+          if (failingWakes_ > 0) {
+            --failingWakes_;
+            throw std::runtime_error("the window cannot be woken");
+          }
           std::lock_guard lock(mutex_);
           woken_ = true;
           wake_.notify_all();
         }) {}
 
   HandOffQueue& queue() { return queue_; }
+
+  // The next `count` wakes throw.
+  void FailWakes(int count) { failingWakes_ = count; }
 
   // Runs queued callbacks until `done` is ready, at most 5 s.
   template <typename T>
@@ -46,6 +54,7 @@ class WindowThreadHere {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
+  std::atomic<int> failingWakes_ = 0;
   HandOffQueue queue_;
 };
 
@@ -100,6 +109,23 @@ TEST(HandOffQueue, AbandonedCallIsNeverRun) {
   EXPECT_FALSE(caller.get());
   window.queue().RunPending();
   EXPECT_FALSE(ran);
+}
+
+TEST(HandOffQueue, AWakeThatFailsLeavesNothingQueuedAndTellsTheCaller) {
+  WindowThreadHere window;
+  int ran = 0;
+  const std::function<void()> count = [&] { ++ran; };  // outlives the call: a stale entry would run
+  window.FailWakes(1);
+  auto failed = std::async(std::launch::async, [&] { return window.queue().InvokeAndWait(count); });
+  ASSERT_EQ(failed.wait_for(5s), std::future_status::ready);
+  EXPECT_THROW(failed.get(), std::runtime_error);
+  window.queue().RunPending();
+  EXPECT_EQ(ran, 0);
+
+  auto later = std::async(std::launch::async, [&] { return window.queue().InvokeAndWait(count); });
+  window.PumpUntil(later);
+  EXPECT_TRUE(later.get());
+  EXPECT_EQ(ran, 1);
 }
 
 TEST(HandOffQueue, ReleaseAllFreesWaitingCallersAndRefusesLaterOnes) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "tests/fetch/fetch_test_config.h"
@@ -103,11 +105,162 @@ INSTANTIATE_TEST_SUITE_P(
         ServedCase{"SixRedirects", Fault::Redirects(6), false, 302,
                    "Maximum (5) redirects followed", ""},
         ServedCase{"RedirectToHttp", Fault::RedirectToPlainHttp(), false, 302,
-                   "Protocol \"http\" not supported*", ""},
+                   "Redirect to another site refused: http://127.0.0.1:*", ""},
         ServedCase{"CutOff", Fault::CutOffAfter(10), false, 200,
                    "transfer closed with *", ""},
         ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""}),
     [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
+
+struct RetryAfterServedCase {
+  const char* name;
+  Fault fault;
+  std::optional<std::chrono::seconds> retryAfter;
+};
+
+class HttpsGetRetryAfter : public testing::TestWithParam<RetryAfterServedCase> {};
+
+TEST_P(HttpsGetRetryAfter, IsReadForTooManyRequestsAndUnavailableOnly) {
+  const RetryAfterServedCase& c = GetParam();
+  CatalogTestServer server;
+  server.SetPage("/page", kPage);
+  server.SetFault("/page", c.fault);
+  EXPECT_EQ(Fetch(server.Url("/page")).retryAfter, c.retryAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HttpsGetRetryAfter,
+    testing::Values(
+        RetryAfterServedCase{"Unavailable", Fault::WithRetryAfter(503, "120"), 120s},
+        RetryAfterServedCase{"TooManyRequests", Fault::WithRetryAfter(429, "7"), 7s},
+        RetryAfterServedCase{"PastDate",
+                             Fault::WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:37 GMT"), 0s},
+        RetryAfterServedCase{"Unreadable", Fault::WithRetryAfter(503, "soon"), std::nullopt},
+        RetryAfterServedCase{"NoField", Fault::WithStatus(503), std::nullopt},
+        RetryAfterServedCase{"OtherStatus", Fault::WithRetryAfter(404, "120"), std::nullopt},
+        RetryAfterServedCase{"Found", Fault::WithRetryAfter(302, "120"), std::nullopt}),
+    [](const testing::TestParamInfo<RetryAfterServedCase>& testCase) {
+      return testCase.param.name;
+    });
+
+TEST(HttpsGet, ReadsARetryAfterDateAgainstTheClock) {
+  CatalogTestServer server;
+  const std::time_t inAnHour = std::time(nullptr) + 3600;
+  std::tm parts{};
+  gmtime_r(&inAnHour, &parts);
+  char date[64];
+  ASSERT_GT(std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &parts), 0u);
+  server.SetFault("/page", Fault::WithRetryAfter(429, date));
+  const auto outcome = Fetch(server.Url("/page"));
+  ASSERT_TRUE(outcome.retryAfter.has_value()) << date;
+  EXPECT_LE(*outcome.retryAfter, 3600s);
+  EXPECT_GE(*outcome.retryAfter, 3500s);  // however slow the request was
+}
+
+// A Location with "{self}" and "{other}" standing for the ports of the fetched server and
+// of a second one.
+std::string WithPorts(std::string text, int self, int other) {
+  for (const auto& [name, port] : {std::pair{"{self}", self}, std::pair{"{other}", other}}) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
+      text.replace(at, std::string_view(name).size(), std::to_string(port));
+    }
+  }
+  return text;
+}
+
+struct RedirectCase {
+  const char* name;
+  std::string location;  // as the fetched server sends it
+  std::string resolved;  // where it leads
+};
+
+class HttpsGetRedirectWithin : public testing::TestWithParam<RedirectCase> {};
+
+TEST_P(HttpsGetRedirectWithin, IsFollowedWithTheSameReferer) {
+  const RedirectCase& c = GetParam();
+  CatalogTestServer server;
+  server.SetPage("/dir/landing", kPage);
+  server.SetFault("/dir/page", Fault::RedirectTo(WithPorts(c.location, server.Port(), 0)));
+  const std::string url = server.Url("/dir/page");
+  const auto outcome = Fetch(url);
+  EXPECT_TRUE(outcome.completed) << outcome.failure;
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(outcome.body, kPage);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].target, c.resolved);
+  for (const auto& request : requests) EXPECT_EQ(request.Header("Referer"), url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SameOrigin, HttpsGetRedirectWithin,
+    testing::Values(
+        RedirectCase{"AbsolutePath", "/dir/landing", "/dir/landing"},
+        RedirectCase{"RelativePath", "landing", "/dir/landing"},
+        RedirectCase{"DotSegments", "../dir/./landing", "/dir/landing"},
+        RedirectCase{"SchemeRelative", "//127.0.0.1:{self}/dir/landing", "/dir/landing"},
+        RedirectCase{"Absolute", "https://127.0.0.1:{self}/dir/landing", "/dir/landing"},
+        RedirectCase{"UpperCaseScheme", "HTTPS://127.0.0.1:{self}/dir/landing", "/dir/landing"}),
+    [](const testing::TestParamInfo<RedirectCase>& testCase) {
+      return testCase.param.name;
+    });
+
+class HttpsGetRedirectAway : public testing::TestWithParam<RedirectCase> {};
+
+TEST_P(HttpsGetRedirectAway, FailsBeforeAnyRequestLeavesTheOrigin) {
+  const RedirectCase& c = GetParam();
+  CatalogTestServer server, other;
+  server.SetPage("/dir/landing", kPage);
+  other.SetPage("/dir/landing", kPage);
+  const std::string location = WithPorts(c.location, server.Port(), other.Port());
+  server.SetFault("/dir/page", Fault::RedirectTo(location));
+  const auto outcome = Fetch(server.Url("/dir/page"));
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.status, 302);
+  EXPECT_EQ(outcome.failure, "Redirect to another site refused: " +
+                                 WithPorts(c.resolved, server.Port(), other.Port()));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(other.Requests().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherOrigin, HttpsGetRedirectAway,
+    testing::Values(
+        RedirectCase{"OtherPort", "https://127.0.0.1:{other}/dir/landing",
+                     "https://127.0.0.1:{other}/dir/landing"},
+        RedirectCase{"SchemeRelativeOtherPort", "//127.0.0.1:{other}/dir/landing",
+                     "https://127.0.0.1:{other}/dir/landing"},
+        // The same server under another name (its certificate names both): another host.
+        RedirectCase{"OtherHostName", "https://localhost:{self}/dir/landing",
+                     "https://localhost:{self}/dir/landing"},
+        RedirectCase{"PlainHttp", "http://127.0.0.1:{self}/dir/landing",
+                     "http://127.0.0.1:{self}/dir/landing"},
+        RedirectCase{"CredentialsBeforeOtherHost", "https://127.0.0.1:{self}@localhost:{other}/",
+                     "https://127.0.0.1:{self}@localhost:{other}/"}),
+    [](const testing::TestParamInfo<RedirectCase>& testCase) {
+      return testCase.param.name;
+    });
+
+TEST(HttpsGet, RefusesALaterRedirectThatLeavesTheOrigin) {
+  CatalogTestServer server, other;
+  other.SetPage("/p", kPage);
+  server.SetFault("/p", Fault::RedirectTo("/hop"));
+  const std::string away = other.Url("/p");
+  server.SetFault("/hop", Fault::RedirectTo(away));
+  const auto outcome = Fetch(server.Url("/p"));
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failure, "Redirect to another site refused: " + away);
+  EXPECT_EQ(server.RequestCount("/hop"), 1);
+  EXPECT_EQ(other.Requests().size(), 0u);
+}
+
+TEST(HttpsGet, FailsARedirectToAnUnreadableAddress) {
+  CatalogTestServer server;
+  server.SetFault("/p", Fault::RedirectTo("https://127.0.0.1:99999/p"));
+  const auto outcome = Fetch(server.Url("/p"));
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failure, "Redirect to an address that cannot be read");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
 
 TEST(HttpsGet, ACutOffBodyKeepsWhatArrived) {
   CatalogTestServer server;
@@ -183,7 +336,7 @@ TEST_P(HttpsGetClientCert, IsRefusedWithAClearMessage) {
   auto config = TestFetchConfig();
   config.certFile = TestCertsDir() / c.certFile;
   config.keyFile = TestCertsDir() / c.keyFile;
-  config.keyPassphrase = c.passphrase;
+  config.keyPassphrase = SharedSecret::Copy(c.passphrase);
   const auto outcome = Fetch(server.Url("/page"), config);
   EXPECT_FALSE(outcome.completed);
   EXPECT_FALSE(outcome.failure.empty());

@@ -117,9 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR_Broken"},
         FailingCase{"EmptyBody", "", Fault::WithStatus(200, 0), "ERROR_Broken"},
         FailingCase{"CutOff", kPage, Fault::CutOffAfter(8), "ERROR_transfer closed with *"},
+        // An error page cut short never counts, even when what arrived holds the page end.
+        FailingCase{"CutOffNotFoundPastItsEnd", kPage + "<!-- more -->",
+                    Fault::CutOffAfter(kPage.size(), -1, 404), "ERROR_transfer closed with *"},
+        FailingCase{"CutOffUnauthorizedPastItsEnd", kPage + "<!-- more -->",
+                    Fault::CutOffAfter(kPage.size(), -1, 401), "ERROR_transfer closed with *"},
         FailingCase{"SixRedirects", kPage, Fault::Redirects(6), "ERROR_Maximum (5) redirects followed"},
         FailingCase{"RedirectToHttp", kPage, Fault::RedirectToPlainHttp(),
-                    "ERROR_Protocol \"http\" not supported*"}),
+                    "ERROR_Redirect to another site refused: http://127.0.0.1:*"}),
     [](const testing::TestParamInfo<FailingCase>& info) { return info.param.name; });
 
 TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
@@ -131,6 +136,21 @@ TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
   ASSERT_TRUE(run.WaitFinished(1));
   EXPECT_EQ(worker->result, 1);
   EXPECT_EQ(worker->html, kPage);
+}
+
+TEST(ScrapingThread, FailsEachAttemptRedirectedToAnotherSite) {
+  CatalogTestServer server, other;
+  other.SetPage("/p", kPage);
+  const std::string away = other.Url("/p");
+  server.SetFault("/p", Fault::RedirectTo(away));
+  WorkerHarness run;
+  const std::string url = server.Url("/p");
+  auto worker = run.Start(url);
+  ASSERT_TRUE(run.WaitFinished(1));
+  EXPECT_EQ(worker->result, -1);
+  EXPECT_EQ(worker->statusText, "ERROR_Redirect to another site refused: " + away);
+  ExpectFailureLines(run.memo, 3, worker->statusText, url);
+  EXPECT_EQ(other.Requests().size(), 0u);
 }
 
 TEST(ScrapingThread, FailsEachAttemptOfAPlainHttpAddress) {
@@ -176,7 +196,7 @@ TEST(ScrapingThread, AWrongPassphraseFailsEveryAttemptWithoutShowingIt) {
   server.SetPage("/p", kPage);
   WorkerHarness run;
   auto config = TestFetchConfig();
-  config.keyPassphrase = "Not-The-Pass-42";
+  config.keyPassphrase = SharedSecret::Copy("Not-The-Pass-42");
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
   EXPECT_EQ(worker->result, -1);

@@ -70,7 +70,7 @@ TEST(Settings, EnvironmentOverridesAndThePassphraseLeavesTheEnvironment) {
   const Settings settings = LoadSettings();
   EXPECT_EQ(settings.baseUrl, "https://catalog.example:8443");
   EXPECT_EQ(settings.displayName, "Каталог");
-  EXPECT_EQ(settings.keyPassphrase, "s3cret-pass");
+  EXPECT_EQ(settings.keyPassphrase.View(), "s3cret-pass");
   EXPECT_EQ(settings.caFile, "/etc/extra-ca.pem");
   EXPECT_EQ(std::getenv("PRODUCER_SCRAPER_KEY_PASSPHRASE"), nullptr);
   for (const char* name : {"PRODUCER_SCRAPER_BASE_URL", "PRODUCER_SCRAPER_DISPLAY_NAME",
@@ -87,7 +87,7 @@ TEST(Settings, DefaultsComeFromTheBuild) {
   const Settings settings = LoadSettings();
   EXPECT_EQ(settings.baseUrl, PRODUCER_SCRAPER_EXPECTED_BASE_URL);
   EXPECT_EQ(settings.displayName, PRODUCER_SCRAPER_EXPECTED_DISPLAY_NAME);
-  EXPECT_EQ(settings.keyPassphrase, "");
+  EXPECT_EQ(settings.keyPassphrase.View(), "");
   EXPECT_TRUE(settings.caFile.empty());
 }
 

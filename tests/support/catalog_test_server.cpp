@@ -55,15 +55,21 @@ Fault Fault::WithStatus(int status, int times) {
   f.times = times;
   return f;
 }
+Fault Fault::WithRetryAfter(int status, std::string retryAfter, int times) {
+  Fault f = WithStatus(status, times);
+  f.retryAfter = std::move(retryAfter);
+  return f;
+}
 Fault Fault::WithoutHtmlEnd(int times) {
   Fault f;
   f.kind = Kind::NoHtmlEnd;
   f.times = times;
   return f;
 }
-Fault Fault::CutOffAfter(std::size_t sendBytes, int times) {
+Fault Fault::CutOffAfter(std::size_t sendBytes, int times, int status) {
   Fault f;
   f.kind = Kind::CutOff;
+  f.status = status;
   f.sendBytes = sendBytes;
   f.times = times;
   return f;
@@ -78,6 +84,13 @@ Fault Fault::Redirects(int hops, int times) {
 Fault Fault::RedirectToPlainHttp(int times) {
   Fault f;
   f.kind = Kind::RedirectToHttp;
+  f.times = times;
+  return f;
+}
+Fault Fault::RedirectTo(std::string location, int times) {
+  Fault f;
+  f.kind = Kind::RedirectTo;
+  f.location = std::move(location);
   f.times = times;
   return f;
 }
@@ -172,6 +185,7 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
   switch (fault.kind) {
     case Fault::Kind::Status:
       res.status = fault.status;
+      if (!fault.retryAfter.empty()) res.set_header("Retry-After", fault.retryAfter);
       res.set_content("<html><body>Ошибка " + std::to_string(fault.status) + "</body></html>",
                       "text/html; charset=utf-8");
       return;
@@ -186,7 +200,7 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
       auto page = std::make_shared<std::string>(PageOf(target, found));
       const std::size_t length = std::max<std::size_t>(page->size(), fault.sendBytes + 1);
       const std::size_t sendBytes = std::min(fault.sendBytes, page->size());
-      res.status = 200;
+      res.status = fault.status;
       res.set_content_provider(length, "text/html; charset=utf-8",
                                [page, sendBytes](size_t offset, size_t, httplib::DataSink& sink) {
                                  if (offset == 0 && sendBytes > 0) sink.write(page->data(), sendBytes);
@@ -200,6 +214,9 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
       return;
     case Fault::Kind::RedirectToHttp:
       res.set_redirect("http://127.0.0.1:" + std::to_string(port) + target, 302);
+      return;
+    case Fault::Kind::RedirectTo:
+      res.set_redirect(fault.location, 302);
       return;
     case Fault::Kind::Stall:
       if (!SleepUnlessStopped(fault.stall)) {

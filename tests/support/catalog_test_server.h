@@ -27,11 +27,14 @@
 // target (every request when `times` is negative); after that the page is served.
 struct Fault {
   enum class Kind {
-    Status,          // the status `status` with its standard reason phrase, a small body
+    Status,          // the status `status` with its standard reason phrase, a small body,
+                     // and `retryAfter` as the Retry-After field unless it is empty
     NoHtmlEnd,       // the page with every "</html>" taken out
-    CutOff,          // Content-Length of the whole page, then `sendBytes` bytes and close
+    CutOff,          // the status `status`, Content-Length of the whole page, then
+                     // `sendBytes` bytes and close
     RedirectChain,   // `hops` redirections in a row, then the page
     RedirectToHttp,  // a redirection to the same target over plain http
+    RedirectTo,      // a redirection with `location` as its Location, exactly as given
     Stall,           // nothing sent for `stall`, then the page
   };
   Kind kind = Kind::Status;
@@ -39,13 +42,17 @@ struct Fault {
   int hops = 0;
   std::size_t sendBytes = 0;
   std::chrono::milliseconds stall{0};
+  std::string retryAfter;
+  std::string location;
   int times = -1;
 
   static Fault WithStatus(int status, int times = -1);
+  static Fault WithRetryAfter(int status, std::string retryAfter, int times = -1);
   static Fault WithoutHtmlEnd(int times = -1);
-  static Fault CutOffAfter(std::size_t sendBytes, int times = -1);
+  static Fault CutOffAfter(std::size_t sendBytes, int times = -1, int status = 200);
   static Fault Redirects(int hops, int times = -1);
   static Fault RedirectToPlainHttp(int times = -1);
+  static Fault RedirectTo(std::string location, int times = -1);
   static Fault Stalls(std::chrono::milliseconds stall, int times = -1);
 };
 

@@ -24,8 +24,8 @@ add_library(catalog_test_server STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/test_certs.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/test_server_identity.cpp)
 target_include_directories(catalog_test_server PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(catalog_test_server PUBLIC PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto
-                      Threads::Threads)
+target_link_libraries(catalog_test_server PUBLIC producer_fetch PkgConfig::HTTPLIB OpenSSL::SSL
+                      OpenSSL::Crypto Threads::Threads)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/test_certs.cpp PROPERTIES
     COMPILE_DEFINITIONS
     "PRODUCER_TEST_CERTS_DIR=\"${PRODUCER_TEST_CERTS_DIR}\";PRODUCER_TEST_KEY_PASSPHRASE=\"${PRODUCER_TEST_KEY_PASSPHRASE}\"")

@@ -9,7 +9,7 @@ FetchConfig TestClientFetchConfig() {
   const std::filesystem::path dir = TestCertsDir();
   config.certFile = dir / "01cert.pem";
   config.keyFile = dir / "01key.pem";
-  config.keyPassphrase = TestKeyPassphrase();
+  config.keyPassphrase = SharedSecret::Copy(TestKeyPassphrase());
   config.caFile = dir / "ca.pem";
   return config;
 }

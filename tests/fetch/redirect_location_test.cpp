@@ -1,0 +1,81 @@
+// Redirect locations read against the answering URL, and the origin test that keeps
+// redirects on the site.
+#include "fetch/redirect_location.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+const std::string kAnswering = "https://catalog.example:8443/producers/list?page=2";
+
+struct LocationCase {
+  const char* name;
+  std::string location;
+  std::optional<std::string> resolved;
+};
+
+class Location : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(Location, IsReadAgainstTheAnsweringUrl) {
+  const LocationCase& c = GetParam();
+  EXPECT_EQ(ResolveLocation(kAnswering, c.location), c.resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Location,
+    testing::Values(
+        LocationCase{"AbsolutePath", "/cards/a", "https://catalog.example:8443/cards/a"},
+        LocationCase{"RelativePath", "card?id=1",
+                     "https://catalog.example:8443/producers/card?id=1"},
+        LocationCase{"DotSegments", "../cards/./b", "https://catalog.example:8443/cards/b"},
+        LocationCase{"QueryOnly", "?page=3", "https://catalog.example:8443/producers/list?page=3"},
+        LocationCase{"SchemeRelative", "//other.example/x", "https://other.example/x"},
+        LocationCase{"Absolute", "http://other.example:81/", "http://other.example:81/"},
+        LocationCase{"SpaceEncoded", "/a b", "https://catalog.example:8443/a%20b"},
+        LocationCase{"PortOutOfRange", "https://catalog.example:99999/", std::nullopt},
+        LocationCase{"ControlCharacter", "/a\x01" "b", std::nullopt},
+        LocationCase{"Empty", "", std::nullopt}),
+    [](const testing::TestParamInfo<LocationCase>& testCase) { return testCase.param.name; });
+
+TEST(Location, NeedsAReadableAnsweringUrl) {
+  EXPECT_EQ(ResolveLocation("not a url", "/cards/a"), std::nullopt);
+}
+
+struct OriginCase {
+  const char* name;
+  std::string first, second;
+  bool same;
+};
+
+class Origin : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(Origin, IsSchemeHostAndPort) {
+  const OriginCase& c = GetParam();
+  EXPECT_EQ(SameOrigin(c.first, c.second), c.same);
+  EXPECT_EQ(SameOrigin(c.second, c.first), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Origin,
+    testing::Values(
+        OriginCase{"PathAndQueryDiffer", "https://h.example/a?x", "https://h.example/b/c?y#z",
+                   true},
+        OriginCase{"DefaultPortWritten", "https://h.example/", "https://h.example:443/", true},
+        OriginCase{"HostLetterCase", "https://H.Example/", "https://h.example/", true},
+        OriginCase{"SchemeLetterCase", "HTTPS://h.example/", "https://h.example/", true},
+        OriginCase{"UserInfoIgnored", "https://u:p@h.example/", "https://h.example/", true},
+        OriginCase{"OtherScheme", "http://h.example/", "https://h.example/", false},
+        OriginCase{"HttpDefaultPort", "http://h.example:443/", "https://h.example/", false},
+        OriginCase{"OtherPort", "https://h.example:8443/", "https://h.example/", false},
+        OriginCase{"OtherHost", "https://g.example/", "https://h.example/", false},
+        OriginCase{"SubDomain", "https://a.h.example/", "https://h.example/", false},
+        OriginCase{"TrailingDot", "https://h.example./", "https://h.example/", false},
+        OriginCase{"UserInfoLooksLikeTheHost", "https://h.example@g.example/", "https://h.example/",
+                   false},
+        OriginCase{"Unreadable", "https://h.example:99999/", "https://h.example:99999/", false}),
+    [](const testing::TestParamInfo<OriginCase>& testCase) { return testCase.param.name; });
+
+}  // namespace
