@@ -82,6 +82,9 @@ void TMainForm::SetUpControls() {
   Label2->setText(Q("Логи"));
   Label1->setText(Q("Рубрикатор"));
   LogsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Only the program writes the log; the user reads, selects, copies and scrolls it.
+  LogsMemo->setReadOnly(true);
+  LogsMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   LogsMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogsMemo->setTabChangesFocus(true);
@@ -156,12 +159,28 @@ bool TMainForm::FormShow() {
     ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
     return false;
   }
-  LoadCatsList();
+  try {
+    LoadCatsList();
+  } catch (...) {
+    ShowLoadError(std::current_exception());
+  }
   return true;
 }
 
+// As a toolkit's default error display does: the error's message in a box, then on.
+void TMainForm::ShowLoadError(const std::exception_ptr& error) {
+  std::string text = "Неизвестная ошибка";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& known) {
+    text = known.what();
+  } catch (...) {
+  }
+  ShowCentredMessage(windowTitle().toStdString(), text, QMessageBox::Critical);
+}
+
 void TMainForm::LoadCatsList() {
-  const CategoryFileReading reading = ReadCategoryFile(setup_.executableDirectory);
+  const CategoryFileReading reading = setup_.readCategories(setup_.executableDirectory);
   switch (reading.outcome) {
     case CategoryFileReading::Outcome::Missing:
       ShowCentredMessage(messages::kCategoryFileMissingCaption, messages::kCategoryFileMissingText,

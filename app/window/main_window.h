@@ -13,6 +13,7 @@
 // about 2 s and writes no log file); destroying the window waits for that run's thread.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/category_file.h"
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
 #include "app/window/run_progress_bar.h"
@@ -36,6 +38,8 @@
 
 // Makes a new run, not started, that shows itself on `view` through `handOff`.
 using RunMaker = std::function<std::shared_ptr<RunHandle>(RunView& view, WindowHandOff& handOff)>;
+// Reads the category file of a directory (ReadCategoryFile; tests may stand in for it).
+using CategoryReader = std::function<CategoryFileReading(const std::filesystem::path& directory)>;
 // Opens the results file with the desktop's default application; false on failure.
 using ResultsOpener = std::function<bool(const std::filesystem::path& file)>;
 
@@ -50,6 +54,7 @@ struct MainFormSetup {
   std::filesystem::path executableDirectory;  // where categories.txt is read
   RunMaker makeRun;
   ResultsOpener openResults = OpenWithDesktop;
+  CategoryReader readCategories = ReadCategoryFile;
 };
 
 class TMainForm : public QWidget, public RunView, public RunControlView {
@@ -63,7 +68,8 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   // The first-show handler, called once before the window is first shown. Runs the
   // start-up checks on the executable's directory: on a refusal it shows the check's
   // message box and returns false (the program then ends without showing the window);
-  // otherwise it loads the category list and returns true.
+  // otherwise it loads the category list and returns true. An error escaping the load
+  // is shown in a message box, and the window still opens (true).
   bool FormShow();
   // Fills the category list from categories.txt; a missing or unreadable file is
   // reported in a message box and leaves the list as it was.
@@ -120,6 +126,7 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
 
  private:
   void SetUpControls();
+  void ShowLoadError(const std::exception_ptr& error);
   void SetUpTabOrder();
   void ConnectHandlers();
   void PlaceControls();

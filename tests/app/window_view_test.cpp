@@ -1,11 +1,16 @@
 // The window as the run's view and the run control's view, the category list loading
 // and the start-up checks of the first show.
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,43 @@ TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
             (std::vector<std::string>{"01.02.2024 10:00:00: один", "01.02.2024 10:00:01: два"}));
   form.ClearLog();
   EXPECT_TRUE(form.LogLines().empty());
+}
+
+// Sends one key press and its release to the widget with the keyboard focus.
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
+  TMainForm form(Setup(folder.path()));
+  form.show();
+  std::vector<std::string> lines;
+  for (int n = 0; n < 60; ++n) lines.push_back("01.02.2024 10:00:00: строка " + std::to_string(n));
+  for (const std::string& line : lines) form.AppendLine(line);
+  form.LogsMemo->setFocus();
+  form.LogsMemo->moveCursor(QTextCursor::Start);
+  QGuiApplication::clipboard()->setText("вставка");
+
+  PressKey(form.LogsMemo, Qt::Key_X, Qt::NoModifier, "x");
+  PressKey(form.LogsMemo, Qt::Key_Return, Qt::NoModifier, "\r");
+  PressKey(form.LogsMemo, Qt::Key_Delete);
+  PressKey(form.LogsMemo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form.LogLines(), lines) << "typed text would go into the saved log";
+
+  const int top = form.LogsMemo->verticalScrollBar()->value();
+  PressKey(form.LogsMemo, Qt::Key_PageDown);
+  EXPECT_GT(form.LogsMemo->verticalScrollBar()->value(), top);
+
+  PressKey(form.LogsMemo, Qt::Key_A, Qt::ControlModifier);
+  PressKey(form.LogsMemo, Qt::Key_C, Qt::ControlModifier);
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), all);
+  EXPECT_EQ(form.LogLines(), lines);
 }
 
 TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
@@ -161,7 +203,11 @@ TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
 TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
   TMainForm form(Setup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
-  {
+  const std::filesystem::path file = folder.path() / "categories.txt";
+  // Nothing there, and a folder of that name: both are a missing file.
+  for (const bool folderThere : {false, true}) {
+    SCOPED_TRACE(folderThere);
+    if (folderThere) std::filesystem::create_directory(file);
     MessageBoxCloser closer;
     form.LoadCatsList();
     ASSERT_TRUE(closer.seen().has_value());
@@ -171,10 +217,11 @@ TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
               "полностью, со всеми файлами");
     EXPECT_EQ(closer.seen()->icon, QMessageBox::Warning);
     EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
+    EXPECT_EQ(form.CatsListBox->count(), 1);
   }
-  EXPECT_EQ(form.CatsListBox->count(), 1);
 
-  std::filesystem::create_directory(folder.path() / "categories.txt");  // EISDIR on read
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("categories.txt", file);  // a loop of links: ELOOP on open
   {
     MessageBoxCloser closer;
     form.LoadCatsList();
@@ -185,6 +232,38 @@ TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
   }
   ASSERT_EQ(form.CatsListBox->count(), 1);
   EXPECT_EQ(form.CatsListBox->item(0)->text(), QString::fromUtf8("старое"));
+}
+
+// An error escaping the load is shown as the default error display shows it, and the
+// window still opens.
+TEST_F(WindowView, FormShowShowsAnErrorEscapingTheLoadAndStillOpens) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw std::length_error("слишком длинная строка"); },
+       "слишком длинная строка"},
+      {"anything else", [] { throw 42; }, "Неизвестная ошибка"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFormSetup setup = Setup(folder.path());
+    setup.readCategories = [&c](const std::filesystem::path&) -> CategoryFileReading {
+      c.raise();
+      return {};
+    };
+    TMainForm form(std::move(setup));
+    MessageBoxCloser closer;
+    EXPECT_TRUE(form.FormShow());
+    ASSERT_TRUE(closer.seen().has_value());
+    EXPECT_EQ(closer.seen()->title, Caption());
+    EXPECT_EQ(closer.seen()->text, c.shown);
+    EXPECT_EQ(closer.seen()->icon, QMessageBox::Critical);
+    EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
+    EXPECT_EQ(form.CatsListBox->count(), 0);
+  }
 }
 
 TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {
