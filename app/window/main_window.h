@@ -13,6 +13,7 @@
 // about 2 s and writes no log file); destroying the window waits for that run's thread.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "app/category_file.h"
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
+#include "app/window/desktop_opener.h"
 #include "app/window/run_progress_bar.h"
 #include "fetch/hand_off_queue.h"
 #include "scraper/run_view.h"
@@ -40,11 +42,6 @@
 using RunMaker = std::function<std::shared_ptr<RunHandle>(RunView& view, WindowHandOff& handOff)>;
 // Reads the category file of a directory (ReadCategoryFile; tests may stand in for it).
 using CategoryReader = std::function<CategoryFileReading(const std::filesystem::path& directory)>;
-// Opens the results file with the desktop's default application; false on failure.
-using ResultsOpener = std::function<bool(const std::filesystem::path& file)>;
-
-bool OpenWithDesktop(const std::filesystem::path& file);
-
 // "Парсер производителей с сайта " and the catalog display name: the application title
 // and the window's caption.
 std::string ApplicationTitle(std::string_view displayName);
@@ -53,8 +50,11 @@ struct MainFormSetup {
   std::string displayName;                    // completes the caption
   std::filesystem::path executableDirectory;  // where categories.txt is read
   RunMaker makeRun;
-  ResultsOpener openResults = OpenWithDesktop;
   CategoryReader readCategories = ReadCategoryFile;
+  // The desktop's opener for the results file, and how long the window waits for it to
+  // end: one still running then counts as having opened the file.
+  std::string resultsOpener = "xdg-open";
+  std::chrono::milliseconds openerWait{5000};
 };
 
 class TMainForm : public QWidget, public RunView, public RunControlView {
@@ -100,6 +100,9 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ArmResumeTimer(int intervalMs) override;
   std::vector<std::optional<std::string>> SelectedListingUrls() const override;
   bool TestExportChecked() const override;
+  // Logs where the file is, then opens it with the desktop's opener and waits for the
+  // opener (at most setup.openerWait, handling the window's events meanwhile); when it
+  // fails, logs so with the path. So both lines come before the run's end line.
   void ShowResults(const std::filesystem::path& file) override;
 
   // RunControlView (SetProgressPosition is shared with RunView)
@@ -131,8 +134,11 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ConnectHandlers();
   void PlaceControls();
   void AbandonRun();
+  bool OpenResults(const std::filesystem::path& file);
 
   MainFormSetup setup_;
+  DesktopOpener opener_;
+  bool closing_ = false;  // the window was closed: waits end at once
   HandOffQueue handOff_;
   std::unique_ptr<RunControl> runControl_;
 };

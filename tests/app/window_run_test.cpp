@@ -122,10 +122,7 @@ class WindowRun : public ::testing::Test {
     setup.displayName = "catalog.test";
     setup.executableDirectory = executableFolder.path();
     setup.makeRun = ScraperRunMaker(TestRunSetup());
-    setup.openResults = [this](const std::filesystem::path& file) {
-      shownResults.push_back(file);
-      return true;
-    };
+    setup.resultsOpener = opener->program().string();
     auto form = std::make_unique<TMainForm>(std::move(setup));
     form->LoadCatsList();
     form->show();
@@ -146,7 +143,7 @@ class WindowRun : public ::testing::Test {
   TempFolder resultsFolder;
   std::filesystem::path goodWorkbookFolder = resultsFolder.path();
   std::filesystem::path* workbookFolder = &goodWorkbookFolder;
-  std::vector<std::filesystem::path> shownResults;
+  std::unique_ptr<FakeOpener> opener = std::make_unique<FakeOpener>(0);
 };
 
 TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
@@ -173,12 +170,15 @@ TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
   const std::vector<std::string> lines = form->LogLines();
   EXPECT_TRUE(HasLineEndingWith(lines, ": Найдено 6 производителей"));
   const std::size_t collected = IndexOfLineEndingWith(lines, ": Сбор данных завершен");
-  ASSERT_LT(collected + 2, lines.size());
+  ASSERT_EQ(collected + 4, lines.size());
   EXPECT_TRUE(lines[collected + 1].ends_with(": Открываем файл с результатами"));
 
+  const std::vector<std::filesystem::path> shownResults = opener->OpenedFiles();
   ASSERT_EQ(shownResults.size(), 1u);
   EXPECT_EQ(shownResults[0].extension(), ".xlsx");
   EXPECT_GT(std::filesystem::file_size(shownResults[0]), 0u);
+  EXPECT_TRUE(lines[collected + 2].ends_with(": Файл с результатами: " + shownResults[0].string()))
+      << lines[collected + 2];
 
   const std::vector<std::filesystem::path> logs = LogFiles(executableFolder.path());
   ASSERT_EQ(logs.size(), 1u);
@@ -221,7 +221,7 @@ TEST_F(WindowRun, ErrorPauseEndsByTheTimerAndALaterRunCanBeStopped) {
   ASSERT_LT(pauseLine + 2, lines.size());
   EXPECT_TRUE(lines[pauseLine + 1].ends_with(": Отключаем паузу, продолжаем работу"));
   EXPECT_TRUE(lines[pauseLine + 2].ends_with(": Сбор данных завершен"));
-  EXPECT_TRUE(shownResults.empty());
+  EXPECT_TRUE(opener->OpenedFiles().empty());
   ASSERT_EQ(LogFiles(executableFolder.path()).size(), 1u);
   const std::filesystem::path firstLog = LogFiles(executableFolder.path())[0];
 
@@ -244,6 +244,31 @@ TEST_F(WindowRun, ErrorPauseEndsByTheTimerAndALaterRunCanBeStopped) {
   const std::filesystem::path secondLog = logs[0] == firstLog ? logs[1] : logs[0];
   EXPECT_EQ(ReadFile(secondLog).find("Ошибка"), std::string::npos);
   EXPECT_TRUE(lines.back().ends_with(secondLog.string()));
+}
+
+// The opener's failure is known before the run ends, so the log file holds its line.
+TEST_F(WindowRun, AFailingOpenerLeavesTheResultsPathInTheLogFile) {
+  opener = std::make_unique<FakeOpener>(3);
+  auto form = MakeWindow();
+  SelectRows(*form, {1});
+  form->StartButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+
+  const std::vector<std::filesystem::path> shown = opener->OpenedFiles();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::vector<std::string> lines = form->LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> lastTails = {
+      ": Открываем файл с результатами", ": Файл с результатами: " + shown[0].string(),
+      ": Не удалось открыть файл с результатами, откройте его сами: " + shown[0].string()};
+  for (std::size_t i = 0; i < lastTails.size(); ++i)
+    EXPECT_TRUE(lines[lines.size() - 4 + i].ends_with(lastTails[i])) << lines[lines.size() - 4 + i];
+  const std::vector<std::filesystem::path> logs = LogFiles(executableFolder.path());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(lines.back().ends_with(": Работа завершена, лог записан в " + logs[0].string()));
+  std::string expectedFile;
+  for (const std::string& line : lines) expectedFile += line + "\r\n";
+  EXPECT_EQ(ReadFile(logs[0]), expectedFile);
 }
 
 TEST_F(WindowRun, ClosingTheWindowDuringARunEndsItWithoutALogFile) {

@@ -1,5 +1,6 @@
 // The window as the run's view and the run control's view, the category list loading
 // and the start-up checks of the first show.
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -30,10 +31,6 @@ class WindowView : public ::testing::Test {
       ++runsMade;
       return nullptr;
     };
-    setup.openResults = [this](const std::filesystem::path& file) {
-      opened.push_back(file);
-      return openSucceeds;
-    };
     return setup;
   }
 
@@ -45,8 +42,6 @@ class WindowView : public ::testing::Test {
 
   TempFolder folder;
   int runsMade = 0;
-  std::vector<std::filesystem::path> opened;
-  bool openSucceeds = true;
 };
 
 TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
@@ -153,19 +148,46 @@ TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
   EXPECT_EQ(form.SelectedListingUrls(), expected);
 }
 
-TEST_F(WindowView, ShowResultsOpensTheFileOrLogsWhereItIs) {
-  TMainForm form(Setup(folder.path()));
-  const std::filesystem::path file = folder.path() / "Производители.xlsx";
-  form.ShowResults(file);
-  EXPECT_EQ(opened, std::vector<std::filesystem::path>{file});
-  EXPECT_TRUE(form.LogLines().empty());
-
-  openSucceeds = false;
-  form.ShowResults(file);
-  ASSERT_EQ(form.LogLines().size(), 1u);
-  const std::string line = form.LogLines()[0];
-  EXPECT_NE(line.find(": "), std::string::npos);
-  EXPECT_TRUE(line.ends_with(file.string())) << line;
+// The path is always logged; the opener's failure (a non-zero exit status, or no such
+// program) adds the line that asks the user to open the file; an opener still running
+// after the wait counts as having opened it.
+TEST_F(WindowView, ShowResultsLogsThePathAndWhetherTheOpenerFailed) {
+  struct Case {
+    const char* name;
+    int exitStatus;
+    bool lingers;
+    bool programThere;
+    bool failureLine;
+  };
+  const Case cases[] = {
+      {"opener exits 0", 0, false, true, false},
+      {"opener exits 1", 1, false, true, true},
+      {"opener exits 4", 4, false, true, true},
+      {"no opener program", 0, false, false, true},
+      {"opener runs past the wait", 1, true, true, false},
+  };
+  const std::filesystem::path file = folder.path() / "Производители 2024-02-01 10-00-00.xlsx";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeOpener opener(c.exitStatus, c.lingers);
+    MainFormSetup setup = Setup(folder.path());
+    setup.resultsOpener = c.programThere ? opener.program().string()
+                                         : (folder.path() / "no-such-opener").string();
+    setup.openerWait = std::chrono::milliseconds(c.lingers ? 300 : 10000);
+    TMainForm form(std::move(setup));
+    form.ShowResults(file);
+    const std::vector<std::string> lines = form.LogLines();
+    ASSERT_EQ(lines.size(), c.failureLine ? 2u : 1u);
+    EXPECT_TRUE(lines[0].ends_with(": Файл с результатами: " + file.string())) << lines[0];
+    if (c.failureLine) {
+      EXPECT_TRUE(lines[1].ends_with(
+          ": Не удалось открыть файл с результатами, откройте его сами: " + file.string()))
+          << lines[1];
+    }
+    if (c.programThere && !c.lingers) {
+      EXPECT_EQ(opener.OpenedFiles(), std::vector<std::filesystem::path>{file});
+    }
+  }
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
