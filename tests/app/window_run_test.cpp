@@ -1,6 +1,8 @@
 // Whole runs through the real window: the real run, real fetch workers and the local
 // HTTPS catalog server with client-certificate checking. The clicks go through the
 // window's buttons and the error pause ends through its resume timer.
+#include <signal.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,6 +20,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/program_run.h"
+#include "app/window/termination_signals.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/catalog_pages.h"
@@ -282,6 +286,30 @@ TEST_F(WindowRun, ClosingTheWindowDuringARunEndsItWithoutALogFile) {
   form.reset();  // waits for the run's thread
   EXPECT_TRUE(run.expired());
   EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+}
+
+// Each termination signal closes the window as the program's entry sets it up, and the
+// run still going ends as on close: no log file, nothing waits.
+TEST_F(WindowRun, ATerminationSignalDuringARunEndsItAsClosingTheWindowDoes) {
+  server.SetFault("/catalog/dairy", Fault::Stalls(20s));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ::signal(signal, SIG_DFL);  // not ignored, whatever this test was started with
+    const int requestsBefore = server.RequestCount("/catalog/dairy");
+    auto form = MakeWindow();
+    const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+    SelectRows(*form, {1});
+    form->StartButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/catalog/dairy") > requestsBefore; }));
+    const std::weak_ptr<RunHandle> run = form->CurrentRun();
+
+    ASSERT_EQ(::raise(signal), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form->isVisible(); }, 10s));
+    EXPECT_TRUE(terminationSignals.Received());
+    form.reset();  // waits for the run's thread
+    EXPECT_TRUE(run.expired());
+    EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+  }
 }
 
 }  // namespace
