@@ -213,19 +213,12 @@ void XlsxResultsWorkbook::Discard() {
 std::filesystem::path XlsxResultsWorkbook::Complete() {
   worksheet_ = nullptr;
   const lxw_error result = workbook_close(workbook_.release());  // frees the workbook
-  if (result != LXW_NO_ERROR) {
+  std::error_code renamed;
+  if (result == LXW_NO_ERROR) std::filesystem::rename(filePath_, finalPath_, renamed);  // whole
+  if (result != LXW_NO_ERROR || renamed) {
     if (log_)
       log_("Не удалось записать файл с результатами " + Quoted(filePath_) + ": " +
-           lxw_strerror(result));
-    RemoveFiles();
-    return {};
-  }
-  std::error_code renamed;
-  std::filesystem::rename(filePath_, finalPath_, renamed);
-  if (renamed) {
-    if (log_)
-      log_("Не удалось записать файл с результатами " + Quoted(finalPath_) + ": " +
-           renamed.message());
+           (result != LXW_NO_ERROR ? std::string(lxw_strerror(result)) : renamed.message()));
     RemoveFiles();
     return {};
   }

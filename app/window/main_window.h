@@ -129,11 +129,11 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
 
  private:
   void SetUpControls();
-  void ShowLoadError(const std::exception_ptr& error);
   void SetUpTabOrder();
   void ConnectHandlers();
   void PlaceControls();
   void AbandonRun();
+  void ShowLoadError(const std::exception_ptr& error);
   bool OpenResults(const std::filesystem::path& file);
 
   MainFormSetup setup_;
