@@ -99,12 +99,15 @@ int ResultsFolderLock::Create(const std::filesystem::path& parent) {
     std::string pattern = (parent / (std::string(kResultsFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return errno;
     Descriptor folder(OpenFolder(AT_FDCWD, pattern.c_str()));
-    if (folder.get() < 0) return errno;
-    if (::flock(folder.get(), LOCK_EX) != 0) return errno;
+    struct stat info {};
+    if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX) != 0 ||
+        ::fstat(folder.get(), &info) != 0) {
+      const int error = errno;
+      ::rmdir(pattern.c_str());
+      return error;
+    }
     // Another instance may have found the new folder empty and unlocked, and removed it,
     // before the lock was taken: then take a new one.
-    struct stat info {};
-    if (::fstat(folder.get(), &info) != 0) return errno;
     if (info.st_nlink == 0) continue;
     path_ = pattern;
     fd_ = folder.release();
