@@ -2,6 +2,7 @@
 #include "app/category_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +57,16 @@ std::vector<CategoryEntry> ParseCategoryFile(std::string_view bytes) {
 CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory) {
   using Outcome = CategoryFileReading::Outcome;
   const auto file = directory / kCategoryFileName;
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking, so that a pipe of that name is only looked at, never waited for.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     const int error = errno;
     if (error == ENOENT) return {Outcome::Missing, {}, {}};
     return {Outcome::Unreadable, {}, UnreadableText(file, error)};
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return {Outcome::Unreadable, {}, UnreadableText(file, errno)};
+  if (!S_ISREG(info.st_mode)) return {Outcome::Missing, {}, {}};  // only a file counts
   std::string bytes;
   if (const int error = ReadAll(fd.get(), bytes); error != 0)
     return {Outcome::Unreadable, {}, UnreadableText(file, error)};

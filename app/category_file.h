@@ -39,7 +39,9 @@ struct CategoryFileReading {
   std::string errorText;               // Unreadable only: the file's path and the reason
 };
 
-// Reads categories.txt in `directory`. Missing when nothing exists at that path;
-// Unreadable when it exists but cannot be read (a folder of that name, access denied,
-// a read error); Loaded otherwise, possibly with no entries.
+// Reads categories.txt in `directory`. Missing when no regular file is at that path
+// (nothing, a folder, a pipe, a link to nothing: a link counts by its target, as the
+// start-up checks count files); Unreadable when a file is there but cannot be read (access
+// denied, a loop of links, a read error) or `directory` is no folder; Loaded otherwise,
+// possibly with no entries.
 CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory);

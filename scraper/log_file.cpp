@@ -1,19 +1,14 @@
 #include "scraper/log_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <system_error>
+
+#include "scraper/new_file.h"
 
 #ifdef _WIN32
 #include "text/encoding.h"
 #endif
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string FileText(const std::vector<std::string>& lines) {
   std::string text;
@@ -28,7 +23,14 @@ std::string FileText(const std::vector<std::string>& lines) {
 #endif
 }
 
-std::string SystemError(int error) { return error != 0 ? std::strerror(error) : "ошибка записи"; }
+std::string SystemError(int error) { return std::system_category().message(error); }
+
+// The reason a started file could not be completed, and what became of its part.
+std::string IncompleteFile(int error, NewFile& file) {
+  const int removal = file.Remove();
+  if (removal == 0) return SystemError(error) + "; неполный файл удалён";
+  return SystemError(error) + "; неполный файл не удалось удалить: " + SystemError(removal);
+}
 
 }  // namespace
 
@@ -39,12 +41,9 @@ std::filesystem::path LogFilePath(const std::filesystem::path& directory, std::i
 std::optional<std::string> WriteLogFile(const std::filesystem::path& path,
                                         const std::vector<std::string>& lines) {
   const std::string text = FileText(lines);
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) return SystemError(errno);
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return SystemError(errno);
-  errno = 0;
-  if (std::fclose(file.release()) != 0) return SystemError(errno);
+  NewFile file(path, NewFile::Access::Readable);
+  if (file.error() != 0) return SystemError(file.error());
+  if (const int error = file.Write(text); error != 0) return IncompleteFile(error, file);
+  if (const int error = file.Close(); error != 0) return IncompleteFile(error, file);
   return std::nullopt;
 }

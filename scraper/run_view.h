@@ -36,7 +36,8 @@ class RunView : public LogMemo {
   virtual std::vector<std::optional<std::string>> SelectedListingUrls() const = 0;
   virtual bool TestExportChecked() const = 0;
 
-  // Puts the finished results file in front of the user (the desktop's default
-  // application); when that fails, logs so with the file's path.
+  // Logs the finished results file's path and puts the file in front of the user (the
+  // desktop's default application); when that fails, logs so with the path as well.
+  // Every line it logs is in the log memo when it returns.
   virtual void ShowResults(const std::filesystem::path& file) = 0;
 };

@@ -1,12 +1,8 @@
 #include "scraper/xlsx_results_workbook.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "scraper/column_letters.h"
+#include "scraper/new_file.h"
 #include "text/utf8.h"
 
 namespace {
@@ -26,7 +23,6 @@ constexpr std::array<const char*, ProducerRecord::kColumnCount> kHeaders = {
 // Zero-based indexes of the columns that hold text only (I, K, L).
 constexpr std::array<int, 3> kTextColumns = {8, 10, 11};
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
-constexpr const char* kFolderTemplate = "producer-scraper-XXXXXX";
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -81,18 +77,18 @@ void XlsxResultsWorkbook::CreatePrivateFile() {
       throw std::runtime_error("Не удалось найти временную папку для файла с результатами: " +
                                error.message());
   }
-  std::string folderTemplate = (tempFolder_ / kFolderTemplate).string();
-  if (mkdtemp(folderTemplate.data()) == nullptr)
+  if (const int error = folderLock_.Create(tempFolder_); error != 0)
     throw std::runtime_error("Не удалось создать папку для файла с результатами в " +
-                             Quoted(tempFolder_) + ": " + SystemReason(errno));
-  folder_ = folderTemplate;
-  const std::filesystem::path file = folder_ / FileNameFor(clock_());
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
+                             Quoted(tempFolder_) + ": " + SystemReason(error));
+  folder_ = folderLock_.path();
+  const std::string name = FileNameFor(clock_());
+  const std::filesystem::path file = folder_ / (name + std::string(kUnfinishedSuffix));
+  const NewFile created(file, NewFile::Access::OwnerOnly);
+  if (created.error() != 0)
     throw std::runtime_error("Не удалось создать файл с результатами " + Quoted(file) + ": " +
-                             SystemReason(errno));
-  ::close(fd);
+                             SystemReason(created.error()));
   filePath_ = file;
+  finalPath_ = folder_ / name;
 }
 
 void XlsxResultsWorkbook::CreateWorkbook() {
@@ -191,13 +187,17 @@ void XlsxResultsWorkbook::Discard() {
 std::filesystem::path XlsxResultsWorkbook::Complete() {
   worksheet_ = nullptr;
   const lxw_error result = workbook_close(workbook_.release());  // frees the workbook
-  if (result != LXW_NO_ERROR) {
+  std::error_code renamed;
+  if (result == LXW_NO_ERROR) std::filesystem::rename(filePath_, finalPath_, renamed);  // whole
+  if (result != LXW_NO_ERROR || renamed) {
     if (log_)
       log_("Не удалось записать файл с результатами " + Quoted(filePath_) + ": " +
-           lxw_strerror(result));
+           (result != LXW_NO_ERROR ? std::string(lxw_strerror(result)) : renamed.message()));
     RemoveFiles();
     return {};
   }
+  filePath_ = finalPath_;
+  folderLock_.Release();
   delivered_ = true;
   return filePath_;
 }
@@ -210,4 +210,5 @@ void XlsxResultsWorkbook::RemoveFiles() {
     if (error && log_) log_("Не удалось удалить " + Quoted(*path) + ": " + error.message());
     path->clear();
   }
+  folderLock_.Release();
 }

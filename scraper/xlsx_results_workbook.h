@@ -1,15 +1,20 @@
 // The results workbook as an .xlsx file written with libxlsxwriter.
 //
-// Open creates a new private folder (mode 0700) in the temp folder and in it, exclusively
-// (mode 0600), the output file "Производители <date> <time>.xlsx"; it then prepares the
-// one worksheet: the header row, the text format "@" on columns I, K and L, row 1 frozen,
-// an AutoFilter on A1:O1 and A2 selected. Rows stream to disk (constant-memory mode), so
-// the rows written are not held in memory.
+// Open creates a new private results folder (mode 0700, locked while the object writes
+// there; see results_folder.h) in the temp folder and in it, exclusively (mode 0600), the
+// output file "Производители <date> <time>.xlsx.part"; it then prepares the one
+// worksheet: the header row, the text format "@" on columns I, K and L, row 1 frozen, an
+// AutoFilter on A1:O1 and A2 selected. Rows stream to disk (constant-memory mode), so the
+// rows written are not held in memory. Finish(true) completes the file and only then
+// gives it its final name, without ".part", so a workbook under its final name is always
+// whole.
 //
 // Threads: one thread at a time (the run thread) calls every member.
-// Ownership: the object owns the library's workbook, the private folder and the file
-// until Finish(true) has completed the file; that file and its folder then belong to the
-// user. Whatever Finish did not hand over is removed by Finish(false) or the destructor.
+// Ownership: the object owns the library's workbook, the private folder, its lock and the
+// file until Finish(true) has completed the file; that file and its folder then belong to
+// the user. Whatever Finish did not hand over is removed by Finish(false) or the
+// destructor; what a killed process leaves is removed at the next start
+// (RemoveAbandonedResultsFolders).
 // Errors: Open and WriteRow throw std::runtime_error with a Russian message; Finish never
 // throws and reports a failure as a line through the WorkbookLog.
 #pragma once
@@ -23,6 +28,7 @@
 #include <string_view>
 
 #include "scraper/cell_text.h"
+#include "scraper/results_folder.h"
 #include "scraper/results_workbook.h"
 
 struct lxw_workbook;
@@ -46,7 +52,8 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
   void WriteRow(const ProducerRecord& record) override;
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
-  // The output file Open created (empty before Open or once it is gone).
+  // The output file: the one Open created while it is written, under its final name once
+  // Finish(true) has completed it (empty before Open or once it is gone).
   const std::filesystem::path& FilePath() const { return filePath_; }
 
  private:
@@ -65,8 +72,10 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
   WorkbookLog log_;
   std::filesystem::path tempFolder_;
   Clock clock_;
+  ResultsFolderLock folderLock_;
   std::filesystem::path folder_;
   std::filesystem::path filePath_;
+  std::filesystem::path finalPath_;  // filePath_ without its ".part"
   std::string tmpdir_;  // kept alive for the library's options
   std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook_;
   lxw_worksheet* worksheet_ = nullptr;  // owned by workbook_

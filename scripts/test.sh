@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite: a normal build,
-# the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free
-# tests under ThreadSanitizer, and each fuzz target for a bounded time.
+# Installs what is needed, builds, and runs the whole test suite: a normal (hardened)
+# build, whose program is checked with readelf for its hardening, the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free tests under
+# ThreadSanitizer, and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +19,11 @@ step "build and test (release)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+step "hardening of the release program (readelf)"
+bash scripts/check-hardening.sh --self-test
+program=$(find build/release -type f -name producer-scraper -perm -u+x | head -n 1)
+bash scripts/check-hardening.sh "${program:-build/release/producer-scraper}"
 
 step "build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPRODUCER_SCRAPER_SANITIZE=ON >/dev/null

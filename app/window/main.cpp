@@ -12,8 +12,10 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/program_run.h"
+#include "app/window/termination_signals.h"
 #include "fetch/curl_global.h"
 #include "fetch/settings.h"
+#include "scraper/results_folder.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ int RunWindow(const Settings& settings) {
   setup.makeRun = ScraperRunMaker(
       ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory));
   TMainForm form(std::move(setup));
-  if (!form.FormShow()) return 0;
+  // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
+  const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+  if (!form.FormShow() || terminationSignals.Received()) return 0;
+  RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
   form.show();
   return QApplication::exec();
 }

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTextBlock>
-#include <QUrl>
 
 #include "app/category_file.h"
 #include "app/environment_check.h"
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char kCaptionPrefix[] = "Парсер производителей с сайта ";
+constexpr char kResultsFile[] = ": Файл с результатами: ";
 constexpr char kResultsNotOpened[] =
     ": Не удалось открыть файл с результатами, откройте его сами: ";
 
@@ -33,10 +34,6 @@ std::string WithTrailingSeparator(const std::filesystem::path& directory) {
 }
 
 }  // namespace
-
-bool OpenWithDesktop(const std::filesystem::path& file) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-}
 
 std::string ApplicationTitle(std::string_view displayName) {
   return std::string(kCaptionPrefix) + std::string(displayName);
@@ -54,6 +51,7 @@ TMainForm::TMainForm(MainFormSetup setup)
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
       setup_(std::move(setup)),
+      opener_(setup_.resultsOpener),
       handOff_([this] {
         QMetaObject::invokeMethod(this, [this] { handOff_.RunPending(); }, Qt::QueuedConnection);
       }),
@@ -83,6 +81,9 @@ void TMainForm::SetUpControls() {
   Label2->setText(Q("Логи"));
   Label1->setText(Q("Рубрикатор"));
   LogsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Only the program writes the log; the user reads, selects, copies and scrolls it.
+  LogsMemo->setReadOnly(true);
+  LogsMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   LogsMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogsMemo->setTabChangesFocus(true);
@@ -146,6 +147,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::AbandonRun() {
+  closing_ = true;
   handOff_.ReleaseAll();
   if (runControl_ && runControl_->CurrentRun()) runControl_->CurrentRun()->Abandon();
 }
@@ -157,12 +159,28 @@ bool TMainForm::FormShow() {
     ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
     return false;
   }
-  LoadCatsList();
+  try {
+    LoadCatsList();
+  } catch (...) {
+    ShowLoadError(std::current_exception());
+  }
   return true;
 }
 
+// As a toolkit's default error display does: the error's message in a box, then on.
+void TMainForm::ShowLoadError(const std::exception_ptr& error) {
+  std::string text = "Неизвестная ошибка";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& known) {
+    text = known.what();
+  } catch (...) {
+  }
+  ShowCentredMessage(windowTitle().toStdString(), text, QMessageBox::Critical);
+}
+
 void TMainForm::LoadCatsList() {
-  const CategoryFileReading reading = ReadCategoryFile(setup_.executableDirectory);
+  const CategoryFileReading reading = setup_.readCategories(setup_.executableDirectory);
   switch (reading.outcome) {
     case CategoryFileReading::Outcome::Missing:
       ShowCentredMessage(messages::kCategoryFileMissingCaption, messages::kCategoryFileMissingText,
@@ -223,8 +241,29 @@ std::vector<std::optional<std::string>> TMainForm::SelectedListingUrls() const {
 bool TMainForm::TestExportChecked() const { return CheckBox1->isChecked(); }
 
 void TMainForm::ShowResults(const std::filesystem::path& file) {
-  if (setup_.openResults && setup_.openResults(file)) return;
-  AppendLine(FormatLogTimestamp() + kResultsNotOpened + OneLine(file.string()));
+  AppendLine(FormatLogTimestamp() + kResultsFile + OneLine(file.string()));
+  if (!OpenResults(file)) {
+    AppendLine(FormatLogTimestamp() + kResultsNotOpened + OneLine(file.string()));
+  }
+}
+
+// The run waits in its hand-off meanwhile, so its end line and log file come after what
+// this logs; the window's own events go on being handled.
+bool TMainForm::OpenResults(const std::filesystem::path& file) {
+  constexpr int kPollMs = 20;
+  opener_.Start(file);
+  QElapsedTimer waited;
+  waited.start();
+  QEventLoop wait;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &wait, [&] {
+    if (opener_.Poll() != DesktopOpener::Status::Running || closing_ ||
+        waited.elapsed() >= setup_.openerWait.count())
+      wait.quit();
+  });
+  poll.start(kPollMs);
+  if (opener_.Poll() == DesktopOpener::Status::Running) wait.exec();
+  return opener_.Poll() != DesktopOpener::Status::Failed;
 }
 
 bool TMainForm::AnyCategorySelected() const { return CatsListBox->AnySelected(); }

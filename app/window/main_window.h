@@ -13,6 +13,8 @@
 // about 2 s and writes no log file); destroying the window waits for that run's thread.
 #pragma once
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,19 +30,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/category_file.h"
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
+#include "app/window/desktop_opener.h"
 #include "app/window/run_progress_bar.h"
 #include "fetch/hand_off_queue.h"
 #include "scraper/run_view.h"
 
 // Makes a new run, not started, that shows itself on `view` through `handOff`.
 using RunMaker = std::function<std::shared_ptr<RunHandle>(RunView& view, WindowHandOff& handOff)>;
-// Opens the results file with the desktop's default application; false on failure.
-using ResultsOpener = std::function<bool(const std::filesystem::path& file)>;
-
-bool OpenWithDesktop(const std::filesystem::path& file);
-
+// Reads the category file of a directory (ReadCategoryFile; tests may stand in for it).
+using CategoryReader = std::function<CategoryFileReading(const std::filesystem::path& directory)>;
 // "Парсер производителей с сайта " and the catalog display name: the application title
 // and the window's caption.
 std::string ApplicationTitle(std::string_view displayName);
@@ -49,7 +50,11 @@ struct MainFormSetup {
   std::string displayName;                    // completes the caption
   std::filesystem::path executableDirectory;  // where categories.txt is read
   RunMaker makeRun;
-  ResultsOpener openResults = OpenWithDesktop;
+  CategoryReader readCategories = ReadCategoryFile;
+  // The desktop's opener for the results file, and how long the window waits for it to
+  // end: one still running then counts as having opened the file.
+  std::string resultsOpener = "xdg-open";
+  std::chrono::milliseconds openerWait{5000};
 };
 
 class TMainForm : public QWidget, public RunView, public RunControlView {
@@ -63,7 +68,8 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   // The first-show handler, called once before the window is first shown. Runs the
   // start-up checks on the executable's directory: on a refusal it shows the check's
   // message box and returns false (the program then ends without showing the window);
-  // otherwise it loads the category list and returns true.
+  // otherwise it loads the category list and returns true. An error escaping the load
+  // is shown in a message box, and the window still opens (true).
   bool FormShow();
   // Fills the category list from categories.txt; a missing or unreadable file is
   // reported in a message box and leaves the list as it was.
@@ -94,6 +100,9 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ArmResumeTimer(int intervalMs) override;
   std::vector<std::optional<std::string>> SelectedListingUrls() const override;
   bool TestExportChecked() const override;
+  // Logs where the file is, then opens it with the desktop's opener and waits for the
+  // opener (at most setup.openerWait, handling the window's events meanwhile); when it
+  // fails, logs so with the path. So both lines come before the run's end line.
   void ShowResults(const std::filesystem::path& file) override;
 
   // RunControlView (SetProgressPosition is shared with RunView)
@@ -124,8 +133,12 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ConnectHandlers();
   void PlaceControls();
   void AbandonRun();
+  void ShowLoadError(const std::exception_ptr& error);
+  bool OpenResults(const std::filesystem::path& file);
 
   MainFormSetup setup_;
+  DesktopOpener opener_;
+  bool closing_ = false;  // the window was closed: waits end at once
   HandOffQueue handOff_;
   std::unique_ptr<RunControl> runControl_;
 };

@@ -1,5 +1,6 @@
 // categories.txt: encodings, line rules, the two kinds of line, and reading the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
@@ -121,20 +122,49 @@ TEST(CategoryFileReading, EmptyFileIsLoadedWithoutEntries) {
   EXPECT_TRUE(reading.entries.empty());
 }
 
-TEST(CategoryFileReading, MissingFile) {
+TEST(CategoryFileReading, NoRegularFileIsAMissingFile) {
+  struct Case {
+    const char* name;
+    void (*plant)(const std::filesystem::path& file);
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::filesystem::path& file) {
+         WriteFile(file.parent_path() / "Categories.txt", "a=b");  // the name is exact
+       }},
+      {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
+      {"pipe", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"link to nothing", [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink(file.parent_path() / "gone", file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    c.plant(folder.path() / "categories.txt");
+    const auto reading = ReadCategoryFile(folder.path());
+    EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Missing);
+    EXPECT_TRUE(reading.entries.empty());
+  }
+}
+
+TEST(CategoryFileReading, ALinkToAFileCountsAsTheFile) {
   TestFolder folder;
-  WriteFile(folder.path() / "Categories.txt", "a=b");  // the name is exact
-  EXPECT_EQ(ReadCategoryFile(folder.path()).outcome, CategoryFileReading::Outcome::Missing);
+  WriteFile(folder.path() / "real.txt", "a=b");
+  std::filesystem::create_symlink(folder.path() / "real.txt", folder.path() / "categories.txt");
+  const auto reading = ReadCategoryFile(folder.path());
+  ASSERT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded);
+  EXPECT_EQ(AsPairs(reading.entries), (Entries{{"a", "b"}}));
 }
 
 TEST(CategoryFileReading, UnreadableNamesTheFileAndTheReason) {
   TestFolder folder;
-  std::filesystem::create_directory(folder.path() / "categories.txt");
   WriteFile(folder.path() / "plain", "x");
+  std::filesystem::create_directory(folder.path() / "loop");
+  std::filesystem::create_symlink("categories.txt", folder.path() / "loop" / "categories.txt");
   const struct {
     std::filesystem::path directory;
     int reason;
-  } cases[] = {{folder.path(), EISDIR}, {folder.path() / "plain", ENOTDIR}};
+  } cases[] = {{folder.path() / "plain", ENOTDIR}, {folder.path() / "loop", ELOOP}};
   for (const auto& c : cases) {
     const auto reading = ReadCategoryFile(c.directory);
     EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Unreadable) << c.directory;

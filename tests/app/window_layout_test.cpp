@@ -116,7 +116,7 @@ TEST(WindowLayout, OpensWithItsDesignedTextsAndState) {
   EXPECT_EQ(form.LogsMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(form.LogsMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(form.LogsMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_FALSE(form.LogsMemo->isReadOnly());
+  EXPECT_TRUE(form.LogsMemo->isReadOnly());
   EXPECT_TRUE(form.LogLines().empty());
 
   EXPECT_EQ(form.CatsListBox->count(), 0);

@@ -1,6 +1,8 @@
 // Whole runs through the real window: the real run, real fetch workers and the local
 // HTTPS catalog server with client-certificate checking. The clicks go through the
 // window's buttons and the error pause ends through its resume timer.
+#include <signal.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,6 +20,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/program_run.h"
+#include "app/window/termination_signals.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/catalog_pages.h"
@@ -122,10 +126,7 @@ class WindowRun : public ::testing::Test {
     setup.displayName = "catalog.test";
     setup.executableDirectory = executableFolder.path();
     setup.makeRun = ScraperRunMaker(TestRunSetup());
-    setup.openResults = [this](const std::filesystem::path& file) {
-      shownResults.push_back(file);
-      return true;
-    };
+    setup.resultsOpener = opener->program().string();
     auto form = std::make_unique<TMainForm>(std::move(setup));
     form->LoadCatsList();
     form->show();
@@ -146,7 +147,7 @@ class WindowRun : public ::testing::Test {
   TempFolder resultsFolder;
   std::filesystem::path goodWorkbookFolder = resultsFolder.path();
   std::filesystem::path* workbookFolder = &goodWorkbookFolder;
-  std::vector<std::filesystem::path> shownResults;
+  std::unique_ptr<FakeOpener> opener = std::make_unique<FakeOpener>(0);
 };
 
 TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
@@ -173,12 +174,15 @@ TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
   const std::vector<std::string> lines = form->LogLines();
   EXPECT_TRUE(HasLineEndingWith(lines, ": Найдено 6 производителей"));
   const std::size_t collected = IndexOfLineEndingWith(lines, ": Сбор данных завершен");
-  ASSERT_LT(collected + 2, lines.size());
+  ASSERT_EQ(collected + 4, lines.size());
   EXPECT_TRUE(lines[collected + 1].ends_with(": Открываем файл с результатами"));
 
+  const std::vector<std::filesystem::path> shownResults = opener->OpenedFiles();
   ASSERT_EQ(shownResults.size(), 1u);
   EXPECT_EQ(shownResults[0].extension(), ".xlsx");
   EXPECT_GT(std::filesystem::file_size(shownResults[0]), 0u);
+  EXPECT_TRUE(lines[collected + 2].ends_with(": Файл с результатами: " + shownResults[0].string()))
+      << lines[collected + 2];
 
   const std::vector<std::filesystem::path> logs = LogFiles(executableFolder.path());
   ASSERT_EQ(logs.size(), 1u);
@@ -221,7 +225,7 @@ TEST_F(WindowRun, ErrorPauseEndsByTheTimerAndALaterRunCanBeStopped) {
   ASSERT_LT(pauseLine + 2, lines.size());
   EXPECT_TRUE(lines[pauseLine + 1].ends_with(": Отключаем паузу, продолжаем работу"));
   EXPECT_TRUE(lines[pauseLine + 2].ends_with(": Сбор данных завершен"));
-  EXPECT_TRUE(shownResults.empty());
+  EXPECT_TRUE(opener->OpenedFiles().empty());
   ASSERT_EQ(LogFiles(executableFolder.path()).size(), 1u);
   const std::filesystem::path firstLog = LogFiles(executableFolder.path())[0];
 
@@ -246,6 +250,31 @@ TEST_F(WindowRun, ErrorPauseEndsByTheTimerAndALaterRunCanBeStopped) {
   EXPECT_TRUE(lines.back().ends_with(secondLog.string()));
 }
 
+// The opener's failure is known before the run ends, so the log file holds its line.
+TEST_F(WindowRun, AFailingOpenerLeavesTheResultsPathInTheLogFile) {
+  opener = std::make_unique<FakeOpener>(3);
+  auto form = MakeWindow();
+  SelectRows(*form, {1});
+  form->StartButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+
+  const std::vector<std::filesystem::path> shown = opener->OpenedFiles();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::vector<std::string> lines = form->LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> lastTails = {
+      ": Открываем файл с результатами", ": Файл с результатами: " + shown[0].string(),
+      ": Не удалось открыть файл с результатами, откройте его сами: " + shown[0].string()};
+  for (std::size_t i = 0; i < lastTails.size(); ++i)
+    EXPECT_TRUE(lines[lines.size() - 4 + i].ends_with(lastTails[i])) << lines[lines.size() - 4 + i];
+  const std::vector<std::filesystem::path> logs = LogFiles(executableFolder.path());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(lines.back().ends_with(": Работа завершена, лог записан в " + logs[0].string()));
+  std::string expectedFile;
+  for (const std::string& line : lines) expectedFile += line + "\r\n";
+  EXPECT_EQ(ReadFile(logs[0]), expectedFile);
+}
+
 TEST_F(WindowRun, ClosingTheWindowDuringARunEndsItWithoutALogFile) {
   server.SetFault("/catalog/dairy", Fault::Stalls(20s));
   auto form = MakeWindow();
@@ -257,6 +286,30 @@ TEST_F(WindowRun, ClosingTheWindowDuringARunEndsItWithoutALogFile) {
   form.reset();  // waits for the run's thread
   EXPECT_TRUE(run.expired());
   EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+}
+
+// Each termination signal closes the window as the program's entry sets it up, and the
+// run still going ends as on close: no log file, nothing waits.
+TEST_F(WindowRun, ATerminationSignalDuringARunEndsItAsClosingTheWindowDoes) {
+  server.SetFault("/catalog/dairy", Fault::Stalls(20s));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ::signal(signal, SIG_DFL);  // not ignored, whatever this test was started with
+    const int requestsBefore = server.RequestCount("/catalog/dairy");
+    auto form = MakeWindow();
+    const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+    SelectRows(*form, {1});
+    form->StartButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/catalog/dairy") > requestsBefore; }));
+    const std::weak_ptr<RunHandle> run = form->CurrentRun();
+
+    ASSERT_EQ(::raise(signal), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form->isVisible(); }, 10s));
+    EXPECT_TRUE(terminationSignals.Received());
+    form.reset();  // waits for the run's thread
+    EXPECT_TRUE(run.expired());
+    EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+  }
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The window as the run's view and the run control's view, the category list loading
 // and the start-up checks of the first show.
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +31,6 @@ class WindowView : public ::testing::Test {
       ++runsMade;
       return nullptr;
     };
-    setup.openResults = [this](const std::filesystem::path& file) {
-      opened.push_back(file);
-      return openSucceeds;
-    };
     return setup;
   }
 
@@ -40,8 +42,6 @@ class WindowView : public ::testing::Test {
 
   TempFolder folder;
   int runsMade = 0;
-  std::vector<std::filesystem::path> opened;
-  bool openSucceeds = true;
 };
 
 TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
@@ -52,6 +52,43 @@ TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
             (std::vector<std::string>{"01.02.2024 10:00:00: один", "01.02.2024 10:00:01: два"}));
   form.ClearLog();
   EXPECT_TRUE(form.LogLines().empty());
+}
+
+// Sends one key press and its release to the widget with the keyboard focus.
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
+  TMainForm form(Setup(folder.path()));
+  form.show();
+  std::vector<std::string> lines;
+  for (int n = 0; n < 60; ++n) lines.push_back("01.02.2024 10:00:00: строка " + std::to_string(n));
+  for (const std::string& line : lines) form.AppendLine(line);
+  form.LogsMemo->setFocus();
+  form.LogsMemo->moveCursor(QTextCursor::Start);
+  QGuiApplication::clipboard()->setText("вставка");
+
+  PressKey(form.LogsMemo, Qt::Key_X, Qt::NoModifier, "x");
+  PressKey(form.LogsMemo, Qt::Key_Return, Qt::NoModifier, "\r");
+  PressKey(form.LogsMemo, Qt::Key_Delete);
+  PressKey(form.LogsMemo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form.LogLines(), lines) << "typed text would go into the saved log";
+
+  const int top = form.LogsMemo->verticalScrollBar()->value();
+  PressKey(form.LogsMemo, Qt::Key_PageDown);
+  EXPECT_GT(form.LogsMemo->verticalScrollBar()->value(), top);
+
+  PressKey(form.LogsMemo, Qt::Key_A, Qt::ControlModifier);
+  PressKey(form.LogsMemo, Qt::Key_C, Qt::ControlModifier);
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), all);
+  EXPECT_EQ(form.LogLines(), lines);
 }
 
 TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
@@ -111,26 +148,59 @@ TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
   EXPECT_EQ(form.SelectedListingUrls(), expected);
 }
 
-TEST_F(WindowView, ShowResultsOpensTheFileOrLogsWhereItIs) {
-  TMainForm form(Setup(folder.path()));
-  const std::filesystem::path file = folder.path() / "Производители.xlsx";
-  form.ShowResults(file);
-  EXPECT_EQ(opened, std::vector<std::filesystem::path>{file});
-  EXPECT_TRUE(form.LogLines().empty());
+// The path is always logged; the opener's failure (a non-zero exit status, or no such
+// program) adds the line that asks the user to open the file; an opener still running
+// after the wait counts as having opened it.
+TEST_F(WindowView, ShowResultsLogsThePathAndWhetherTheOpenerFailed) {
+  struct Case {
+    const char* name;
+    int exitStatus;
+    bool lingers;
+    bool programThere;
+    bool failureLine;
+  };
+  const Case cases[] = {
+      {"opener exits 0", 0, false, true, false},
+      {"opener exits 1", 1, false, true, true},
+      {"opener exits 4", 4, false, true, true},
+      {"no opener program", 0, false, false, true},
+      {"opener runs past the wait", 1, true, true, false},
+  };
+  const std::filesystem::path file = folder.path() / "Производители 2024-02-01 10-00-00.xlsx";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeOpener opener(c.exitStatus, c.lingers);
+    MainFormSetup setup = Setup(folder.path());
+    setup.resultsOpener = c.programThere ? opener.program().string()
+                                         : (folder.path() / "no-such-opener").string();
+    setup.openerWait = std::chrono::milliseconds(c.lingers ? 300 : 10000);
+    TMainForm form(std::move(setup));
+    form.ShowResults(file);
+    const std::vector<std::string> lines = form.LogLines();
+    ASSERT_EQ(lines.size(), c.failureLine ? 2u : 1u);
+    EXPECT_TRUE(lines[0].ends_with(": Файл с результатами: " + file.string())) << lines[0];
+    if (c.failureLine) {
+      EXPECT_TRUE(lines[1].ends_with(
+          ": Не удалось открыть файл с результатами, откройте его сами: " + file.string()))
+          << lines[1];
+    }
+    if (c.programThere && !c.lingers) {
+      EXPECT_EQ(opener.OpenedFiles(), std::vector<std::filesystem::path>{file});
+    }
+  }
+}
 
-  openSucceeds = false;
-  form.ShowResults(file);
-  ASSERT_EQ(form.LogLines().size(), 1u);
-  const std::string line = form.LogLines()[0];
-  EXPECT_NE(line.find(": "), std::string::npos);
-  EXPECT_TRUE(line.ends_with(file.string())) << line;
-
-  // A folder name with control characters still gives one line, with blanks for them.
-  form.ClearLog();
+// A folder name with control characters still gives one line each, with blanks for them.
+TEST_F(WindowView, ResultsLinesStayOneLineWhateverThePathHolds) {
+  const FakeOpener opener(1, false);
+  MainFormSetup setup = Setup(folder.path());
+  setup.resultsOpener = opener.program().string();
+  TMainForm form(std::move(setup));
   form.ShowResults(folder.path() / "new\nline\ttab\x1B.xlsx");
-  ASSERT_EQ(form.LogLines().size(), 1u);
-  EXPECT_TRUE(form.LogLines()[0].ends_with((folder.path() / "new line tab .xlsx").string()))
-      << form.LogLines()[0];
+  const std::vector<std::string> lines = form.LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string shown = (folder.path() / "new line tab .xlsx").string();
+  for (const std::string& line : lines) EXPECT_TRUE(line.ends_with(shown)) << line;
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
@@ -168,7 +238,11 @@ TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
 TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
   TMainForm form(Setup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
-  {
+  const std::filesystem::path file = folder.path() / "categories.txt";
+  // Nothing there, and a folder of that name: both are a missing file.
+  for (const bool folderThere : {false, true}) {
+    SCOPED_TRACE(folderThere);
+    if (folderThere) std::filesystem::create_directory(file);
     MessageBoxCloser closer;
     form.LoadCatsList();
     ASSERT_TRUE(closer.seen().has_value());
@@ -178,10 +252,11 @@ TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
               "полностью, со всеми файлами");
     EXPECT_EQ(closer.seen()->icon, QMessageBox::Warning);
     EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
+    EXPECT_EQ(form.CatsListBox->count(), 1);
   }
-  EXPECT_EQ(form.CatsListBox->count(), 1);
 
-  std::filesystem::create_directory(folder.path() / "categories.txt");  // EISDIR on read
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("categories.txt", file);  // a loop of links: ELOOP on open
   {
     MessageBoxCloser closer;
     form.LoadCatsList();
@@ -192,6 +267,38 @@ TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
   }
   ASSERT_EQ(form.CatsListBox->count(), 1);
   EXPECT_EQ(form.CatsListBox->item(0)->text(), QString::fromUtf8("старое"));
+}
+
+// An error escaping the load is shown as the default error display shows it, and the
+// window still opens.
+TEST_F(WindowView, FormShowShowsAnErrorEscapingTheLoadAndStillOpens) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw std::length_error("слишком длинная строка"); },
+       "слишком длинная строка"},
+      {"anything else", [] { throw 42; }, "Неизвестная ошибка"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFormSetup setup = Setup(folder.path());
+    setup.readCategories = [&c](const std::filesystem::path&) -> CategoryFileReading {
+      c.raise();
+      return {};
+    };
+    TMainForm form(std::move(setup));
+    MessageBoxCloser closer;
+    EXPECT_TRUE(form.FormShow());
+    ASSERT_TRUE(closer.seen().has_value());
+    EXPECT_EQ(closer.seen()->title, Caption());
+    EXPECT_EQ(closer.seen()->text, c.shown);
+    EXPECT_EQ(closer.seen()->icon, QMessageBox::Critical);
+    EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
+    EXPECT_EQ(form.CatsListBox->count(), 0);
+  }
 }
 
 TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {

@@ -1,56 +1,159 @@
-// The run's log file: its name, its bytes, replacement, and a clear reason on failure.
+// The run's log file: its name, its bytes, that it is always created new (never through
+// a link, never over a file), and a clear reason on failure, with a file that could not
+// be written completely removed.
 #include "scraper/log_file.h"
 #include "scraper/tick_counter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
 
-std::filesystem::path FreshDirectory() {
+namespace fs = std::filesystem;
+
+fs::path FreshDirectory() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("run_log_file_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  std::string name = std::string(info->name()) + "_" + std::to_string(getpid());
+  for (char& c : name)
+    if (c == '/') c = '_';
+  fs::path dir = fs::temp_directory_path() / ("run_log_file_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   return dir;
 }
 
-std::string ReadBytes(const std::filesystem::path& path) {
+std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string Reason(int error) { return std::strerror(error); }
+
 TEST(RunLogFileTest, NameCarriesTheSignedTick) {
-  EXPECT_EQ(LogFilePath("dir", 1234), std::filesystem::path("dir/log-1234.txt"));
-  EXPECT_EQ(LogFilePath("dir", -5), std::filesystem::path("dir/log--5.txt"));
+  EXPECT_EQ(LogFilePath("dir", 1234), fs::path("dir/log-1234.txt"));
+  EXPECT_EQ(LogFilePath("dir", -5), fs::path("dir/log--5.txt"));
   EXPECT_EQ(WrapTick(2147483647u), 2147483647);
   EXPECT_EQ(WrapTick(2147483648u), -2147483647 - 1);
   EXPECT_EQ(WrapTick(4294967296u + 7u), 7);
 }
 
-TEST(RunLogFileTest, EveryLineEndsInCrLfAndAnOldFileIsReplaced) {
-  const auto path = FreshDirectory() / "log-1.txt";
-  std::ofstream(path) << "an older, longer content that must go away entirely\n";
-  ASSERT_FALSE(WriteLogFile(path, {"01.02.25 10:00:00: Начинаем", "last"}).has_value());
-  EXPECT_EQ(ReadBytes(path), "01.02.25 10:00:00: Начинаем\r\nlast\r\n");
-  ASSERT_FALSE(WriteLogFile(path, {}).has_value());
-  EXPECT_EQ(ReadBytes(path), "");
+TEST(RunLogFileTest, EveryLineEndsInCrLfInANewFileReadableByOthers) {
+  const auto dir = FreshDirectory();
+  const mode_t oldMask = ::umask(022);
+  const auto written = WriteLogFile(dir / "log-1.txt", {"01.02.25 10:00:00: Начинаем", "last"});
+  const auto empty = WriteLogFile(dir / "log-2.txt", {});
+  ::umask(oldMask);
+  ASSERT_FALSE(written.has_value()) << *written;
+  ASSERT_FALSE(empty.has_value()) << *empty;
+  EXPECT_EQ(ReadBytes(dir / "log-1.txt"), "01.02.25 10:00:00: Начинаем\r\nlast\r\n");
+  EXPECT_EQ(ReadBytes(dir / "log-2.txt"), "");
+  EXPECT_EQ(fs::status(dir / "log-1.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
 }
 
-TEST(RunLogFileTest, FailureGivesTheSystemsReason) {
-  const auto dir = FreshDirectory();
-  std::ofstream(dir / "file") << "x";
-  const auto throughFile = WriteLogFile(dir / "file" / "log-1.txt", {"line"});
-  ASSERT_TRUE(throughFile.has_value());
-  EXPECT_EQ(*throughFile, std::strerror(ENOTDIR));
-  const auto onFolder = WriteLogFile(dir, {"line"});
-  ASSERT_TRUE(onFolder.has_value());
-  EXPECT_EQ(*onFolder, std::strerror(EISDIR));
+// Whatever already stands at the log file's path stays as it was, and the reason is named.
+TEST(RunLogFileTest, WhatStandsAtThePathIsLeftAloneAndTheReasonNamed) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> plant;  // returns the log file's path
+    int reason;
+    std::function<void(const fs::path& dir)> unchanged;
+  };
+  const Case cases[] = {
+      {"older file",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "log-1.txt") << "older content";
+         return dir / "log-1.txt";
+       },
+       EEXIST,
+       [](const fs::path& dir) { EXPECT_EQ(ReadBytes(dir / "log-1.txt"), "older content"); }},
+      {"link to a file",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "victim") << "keep me";
+         fs::create_symlink(dir / "victim", dir / "log-1.txt");
+         return dir / "log-1.txt";
+       },
+       EEXIST,
+       [](const fs::path& dir) {
+         EXPECT_EQ(ReadBytes(dir / "victim"), "keep me");
+         EXPECT_TRUE(fs::is_symlink(dir / "log-1.txt"));
+       }},
+      {"dangling link",
+       [](const fs::path& dir) {
+         fs::create_symlink(dir / "planted", dir / "log-1.txt");
+         return dir / "log-1.txt";
+       },
+       EEXIST, [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "planted")); }},
+      {"folder",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "log-1.txt");
+         return dir / "log-1.txt";
+       },
+       EEXIST, [](const fs::path& dir) { EXPECT_TRUE(fs::is_empty(dir / "log-1.txt")); }},
+      {"regular file as folder",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "file") << "x";
+         return dir / "file" / "log-1.txt";
+       },
+       ENOTDIR, [](const fs::path& dir) { EXPECT_EQ(ReadBytes(dir / "file"), "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory() / c.name;
+    fs::create_directories(dir);
+    const fs::path path = c.plant(dir);
+    const auto failure = WriteLogFile(path, {"line"});
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, Reason(c.reason));
+    c.unchanged(dir);
+  }
+}
+
+// Holds the process's file size limit at `bytes` (with SIGXFSZ ignored, so a write past it
+// fails with EFBIG) until it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST(RunLogFileTest, AFileThatCouldNotBeWrittenCompletelyIsRemoved) {
+  // 0: the first write fails; 10: a short write, then a failing one.
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{10}}) {
+    SCOPED_TRACE(limit);
+    const fs::path dir = FreshDirectory();
+    std::optional<std::string> failure;
+    {
+      const FileSizeLimit held(limit);
+      failure = WriteLogFile(dir / "log-1.txt", {"01.02.25 10:00:00: a line longer than ten bytes"});
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, Reason(EFBIG) + "; неполный файл удалён");
+    EXPECT_FALSE(fs::exists(dir / "log-1.txt"));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 # The results workbook: written with libxlsxwriter, read back with openpyxl under Debian's
-# own interpreter (another python3 may come first on PATH).
+# own interpreter (another python3 may come first on PATH); and the removal of the results
+# folders that killed writers left behind.
 find_program(WORKBOOK_READER_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 add_executable(workbook_test
   ${CMAKE_CURRENT_LIST_DIR}/workbook_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results_folder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/workbook_reader.cpp)
 target_compile_definitions(workbook_test PRIVATE
   WORKBOOK_READER_PYTHON="${WORKBOOK_READER_PYTHON}"

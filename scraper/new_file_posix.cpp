@@ -1,0 +1,61 @@
+// NewFile on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC.
+#include "scraper/new_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+mode_t ModeOf(NewFile::Access access) {
+  return access == NewFile::Access::OwnerOnly ? S_IRUSR | S_IWUSR
+                                              : S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+}
+
+}  // namespace
+
+NewFile::NewFile(std::filesystem::path path, Access access) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               ModeOf(access));
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) {
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
+}
+
+NewFile::~NewFile() { Close(); }
+
+int NewFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return EBADF;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int NewFile::Close() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 ? 0 : errno;
+}
+
+int NewFile::Remove() {
+  Close();
+  if (error_ != 0) return 0;  // nothing was created
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (info.st_dev != device_ || info.st_ino != inode_) return 0;  // not ours any more
+  return ::unlink(path_.c_str()) == 0 ? 0 : errno;
+}
