@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl
   libxlsxwriter-dev zlib1g-dev
   libcpp-httplib-dev
+  libsqlite3-dev
   python3 python3-openpyxl
   tinyproxy-bin
   fonts-dejavu-core fonts-dejavu-extra
