@@ -94,22 +94,33 @@ JournalNotes ResultsStore::RunStarted(const RunStart& start) {
   std::lock_guard lock(fileMutex_);
   LeaveOpenRun();
   claimed_.reset();
-  JournalNotes notes = TakeNotices();
-  try {
-    SqliteTransaction transaction(*connection_);
-    DeleteOldEndedRuns(*connection_);
-    const std::string key = NewLockKey();
-    const std::int64_t runId = InsertRun(*connection_, start, key);
-    std::optional<RunLock> runLock = LockRun(key);
-    if (!runLock) throw std::runtime_error("файл блокировки выгрузки занят");
-    transaction.Commit();
-    run_.emplace(OpenRun{runId, std::move(*runLock), 0, true});
-    AcceptLines(true);
-  } catch (const std::exception& error) {
-    const JournalNotes failure = FailureNote(error.what());
-    notes.insert(notes.end(), failure.begin(), failure.end());
+  std::string failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {  // the second on a new file
+    try {
+      if (damage_) ReplaceDamagedFile(*damage_);
+      StartRun(start);
+      return TakeNotices();
+    } catch (const std::exception& error) {
+      failure = error.what();
+      NoteDamage(error);
+      if (!damage_) break;
+    }
   }
+  JournalNotes notes = TakeNotices();
+  notes.push_back(FailureLine(failure));
   return notes;
+}
+
+void ResultsStore::StartRun(const RunStart& start) {
+  SqliteTransaction transaction(Connection());
+  DeleteOldEndedRuns(Connection());
+  const std::string key = NewLockKey();
+  const std::int64_t runId = InsertRun(Connection(), start, key);
+  std::optional<RunLock> runLock = LockRun(key);
+  if (!runLock) throw std::runtime_error("файл блокировки выгрузки занят");
+  transaction.Commit();
+  run_.emplace(OpenRun{runId, std::move(*runLock), 0, true});
+  AcceptLines(true);
 }
 
 JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
@@ -123,7 +134,7 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
     return notes;
   }
   try {
-    const std::int64_t nextLine = NextLineOf(*connection_, claimedRunId);
+    const std::int64_t nextLine = NextLineOf(Connection(), claimedRunId);
     run_.emplace(OpenRun{claimedRunId, std::move(claimed_->lock), nextLine, true});
     claimed_.reset();
     AcceptLines(true);
@@ -151,7 +162,7 @@ JournalNotes ResultsStore::CommitLines() {
 
 JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrls) {
   std::lock_guard lock(fileMutex_);
-  return WriteOpenRun([&] { InsertCardList(*connection_, run_->id, cardUrls); });
+  return WriteOpenRun([&] { InsertCardList(Connection(), run_->id, cardUrls); });
 }
 
 JournalNotes ResultsStore::RecordFetched(int position, const ProducerRecord& record,
@@ -180,7 +191,7 @@ JournalNotes ResultsStore::WriteOpenRun(Write&& write) {
   if (!run_ || !run_->writing) return {};
   const std::vector<std::string> lines = TakeLines();
   try {
-    SqliteTransaction transaction(*connection_);
+    SqliteTransaction transaction(Connection());
     SqliteStatement& insert = Prepared(insertLine_, kInsertLine);
     std::int64_t seq = run_->nextLine;
     for (const std::string& line : lines) {
@@ -194,22 +205,23 @@ JournalNotes ResultsStore::WriteOpenRun(Write&& write) {
   } catch (const std::exception& error) {
     run_->writing = false;
     AcceptLines(false);
+    NoteDamage(error);
     return FailureNote(error.what());
   }
 }
 
 SqliteStatement& ResultsStore::Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql) {
-  if (!slot) slot = std::make_unique<SqliteStatement>(*connection_, sql);
+  if (!slot) slot = std::make_unique<SqliteStatement>(Connection(), sql);
   slot->Reset();
   return *slot;
 }
 
 void ResultsStore::MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt) {
-  SqliteStatement end(*connection_,
+  SqliteStatement end(Connection(),
                       "UPDATE runs SET ended_at = ?2, outcome = ?3 WHERE id = ?1 AND ended_at IS NULL");
   end.Bind(1, runId).Bind(2, StoreTime(endedAt)).Bind(3, std::string(RunEndWord(how))).Run();
   if (connection_->Changes() != 1) throw std::runtime_error("выгрузка уже завершена");
-  SqliteStatement(*connection_,
+  SqliteStatement(Connection(),
                   "INSERT INTO card_sightings (url, first_seen, last_seen) "
                   "SELECT card_url, min(fetched_at), max(fetched_at) FROM records "
                   "WHERE run_id = ?1 GROUP BY card_url "
@@ -230,8 +242,12 @@ void ResultsStore::AcceptLines(bool accept) {
   keptLines_.clear();
 }
 
+std::string ResultsStore::FailureLine(const std::string& reason) const {
+  return "Результаты не сохраняются в " + file_.string() + ": " + reason;
+}
+
 JournalNotes ResultsStore::FailureNote(const std::string& reason) const {
-  return {"Результаты не сохраняются в " + file_.string() + ": " + reason};
+  return {FailureLine(reason)};
 }
 
 JournalNotes ResultsStore::TakeNotices() { return std::exchange(notices_, {}); }

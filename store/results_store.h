@@ -14,8 +14,9 @@
 //
 // Opening: a file that is not SQLite, another program's database, a newer schema or a
 // path that cannot be opened is left as it is and Open fails with the reason. A damaged
-// SQLite file is moved aside ("<file>.corrupt-<UTC time>") and a new one is made; the
-// first run started then logs that. Any thread may call any member (one lock serialises
+// SQLite file is moved aside ("<file>.corrupt-<UTC time>") and a new one is made, when
+// found at opening or at a run start, and at the run start after a run that found it;
+// the first run started then logs that. Any thread may call any member (one lock serialises
 // the file); LogLine never waits for the file.
 #pragma once
 
@@ -72,6 +73,8 @@ class ResultsStore final : public RunJournal {
   StoreResult<std::vector<RunSummary>> ListRuns();
   // One run's records in card-list order; fails for a run that is not stored.
   StoreResult<std::vector<ProducerRecord>> RunRecords(std::int64_t runId);
+  // One run's log lines in the order they were logged; fails for a run that is not stored.
+  StoreResult<std::vector<std::string>> RunLogLines(std::int64_t runId);
   // The URLs of `cardUrls` that no ended run recorded, in their order.
   StoreResult<std::vector<std::string>> UnrecordedCardUrls(const std::vector<std::string>& cardUrls);
   StoreResult<std::optional<CardSighting>> Sighting(const std::string& cardUrl);
@@ -98,18 +101,25 @@ class ResultsStore final : public RunJournal {
   template <class Write>
   JournalNotes WriteOpenRun(Write&& write);
   SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql);
+  std::string FailureLine(const std::string& reason) const;
   JournalNotes FailureNote(const std::string& reason) const;
   JournalNotes TakeNotices();
   std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
   void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt);
   InterruptedRun LoadRun(std::int64_t runId);
   void LeaveOpenRun();  // the open run stays interrupted
+  void StartRun(const RunStart& start);
+  // A file found damaged is moved aside and a new one made at the next run start.
+  void NoteDamage(const std::exception& error);
+  void ReplaceDamagedFile(const std::string& reason);
+  SqliteConnection& Connection();  // throws when the file could not be opened again
 
   const std::filesystem::path file_;
   std::mutex fileMutex_;  // guards everything below up to linesMutex_
   std::unique_ptr<SqliteConnection> connection_;
   std::unique_ptr<SqliteStatement> insertLine_;  // prepared once, for every line
   std::unique_ptr<SqliteStatement> insertRecord_;
+  std::optional<std::string> damage_;  // why the file is taken for damaged
   JournalNotes notices_;
   std::optional<OpenRun> run_;
   std::optional<Claim> claimed_;  // an interrupted run taken for the question

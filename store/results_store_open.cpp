@@ -1,25 +1,13 @@
-// Opening the results store: the file checks, the connection's settings, the schema, a
-// damaged file moved aside, and the journal that stands in when there is no store.
+// Opening the results store, replacing a file found damaged later, and the journal that
+// stands in when there is no store.
 #include "store/results_store.h"
 
-#include <chrono>
 #include <stdexcept>
 
 #include "store/store_file.h"
-#include "store/store_schema.h"
+#include "store/store_opening.h"
 
 namespace {
-
-std::unique_ptr<SqliteConnection> Connect(const std::filesystem::path& file) {
-  auto connection = std::make_unique<SqliteConnection>(file);
-  SqliteStatement journal(*connection, "PRAGMA journal_mode = WAL");
-  if (!journal.Step() || journal.Text(0) != "wal") {
-    throw std::runtime_error("журнал WAL недоступен");
-  }
-  connection->Execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
-  PrepareSchema(*connection);
-  return connection;
-}
 
 // A journal without a store: every run goes on as without one, and is told so once.
 class UnsavedJournal final : public RunJournal {
@@ -51,20 +39,35 @@ StoreResult<std::unique_ptr<ResultsStore>> ResultsStore::Open(const std::filesys
     JournalNotes notices;
     std::unique_ptr<SqliteConnection> connection;
     try {
-      connection = Connect(file);
-    } catch (const SqliteError& error) {
-      if (!error.Corrupt() || KindOfStoreFile(file) != StoreFileKind::Sqlite) throw;
-      const std::filesystem::path aside =
-          MoveAsideCorrupt(file, std::chrono::system_clock::now());
-      notices.push_back("Файл результатов " + file.string() + " повреждён (" + error.what() +
-                        "): он переименован в " + aside.string() + ", начат новый");
-      connection = Connect(file);
+      connection = ConnectStore(file);
+    } catch (const std::exception& error) {
+      if (!IsDamage(error, file)) throw;
+      notices.push_back(MoveAsideDamaged(file, error.what()));
+      connection = ConnectStore(file);
     }
     return std::unique_ptr<ResultsStore>(
         new ResultsStore(file, std::move(connection), std::move(notices)));
   } catch (const std::exception& error) {
     return Opened::Failure(error.what());
   }
+}
+
+void ResultsStore::ReplaceDamagedFile(const std::string& reason) {
+  insertLine_.reset();
+  insertRecord_.reset();
+  connection_.reset();
+  damage_.reset();
+  notices_.push_back(MoveAsideDamaged(file_, reason));
+  connection_ = ConnectStore(file_);
+}
+
+void ResultsStore::NoteDamage(const std::exception& error) {
+  if (IsDamage(error, file_)) damage_ = error.what();
+}
+
+SqliteConnection& ResultsStore::Connection() {
+  if (!connection_) throw std::runtime_error("файл не открыт");
+  return *connection_;
 }
 
 std::unique_ptr<RunJournal> OpenRunJournal(const std::filesystem::path& file) {

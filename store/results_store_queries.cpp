@@ -8,6 +8,12 @@
 
 namespace {
 
+constexpr const char* kRunLines = "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq";
+
+std::runtime_error NoSuchRun(std::int64_t runId) {
+  return std::runtime_error("нет выгрузки " + std::to_string(runId));
+}
+
 struct UnendedRun {
   std::int64_t id = 0;
   std::string lockKey;
@@ -80,10 +86,10 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
   claimed_.reset();
   if (run_) return std::nullopt;
   try {
-    for (const UnendedRun& candidate : UnendedRunsLatestFirst(*connection_)) {
+    for (const UnendedRun& candidate : UnendedRunsLatestFirst(Connection())) {
       std::optional<RunLock> runLock = LockRun(candidate.lockKey);
       if (!runLock) continue;
-      if (!StillUnended(*connection_, candidate.id)) {
+      if (!StillUnended(Connection(), candidate.id)) {
         runLock->ReleaseAndRemove();  // ended by its holder meanwhile
         continue;
       }
@@ -91,8 +97,8 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
       claimed_.emplace(Claim{candidate.id, std::move(*runLock)});
       return run;
     }
-  } catch (const std::exception&) {
-    // An unreadable store has nothing to offer; the next run start reports it.
+  } catch (const std::exception& error) {
+    NoteDamage(error);  // nothing to offer; the next run start reports or mends it
   }
   return std::nullopt;
 }
@@ -103,7 +109,7 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
     return FailureNote("выгрузка не взята этим экземпляром программы");
   }
   try {
-    SqliteTransaction transaction(*connection_);
+    SqliteTransaction transaction(Connection());
     MarkEnded(claimedRunId, RunEnd::Dismissed, endedAt);
     transaction.Commit();
     claimed_->lock.ReleaseAndRemove();
@@ -117,23 +123,22 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
 
 InterruptedRun ResultsStore::LoadRun(std::int64_t runId) {
   InterruptedRun run;
-  if (!ReadRunRow(*connection_, runId, run)) throw std::runtime_error("нет такой выгрузки");
+  if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
   run.start.listingUrls = TextsOf(
-      *connection_, "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position", runId);
+      Connection(), "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position", runId);
   if (run.cardUrls) {
-    *run.cardUrls = TextsOf(*connection_,
+    *run.cardUrls = TextsOf(Connection(),
                            "SELECT url FROM card_urls WHERE run_id = ?1 ORDER BY position", runId);
   }
-  run.records = RecordsOf(*connection_, runId);
-  run.logLines =
-      TextsOf(*connection_, "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq", runId);
+  run.records = RecordsOf(Connection(), runId);
+  run.logLines = TextsOf(Connection(), kRunLines, runId);
   return run;
 }
 
 StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement runs(*connection_,
+    SqliteStatement runs(Connection(),
                          "SELECT id, started_at, ended_at, outcome, card_count, "
                          "(SELECT count(*) FROM records WHERE records.run_id = runs.id) "
                          "FROM runs ORDER BY id");
@@ -156,14 +161,21 @@ StoreResult<std::vector<ProducerRecord>> ResultsStore::RunRecords(std::int64_t r
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
     InterruptedRun run;
-    if (!ReadRunRow(*connection_, runId, run)) {
-      throw std::runtime_error("нет выгрузки " + std::to_string(runId));
-    }
+    if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
     std::vector<ProducerRecord> records;
-    for (StoredRecord& stored : RecordsOf(*connection_, runId)) {
+    for (StoredRecord& stored : RecordsOf(Connection(), runId)) {
       records.push_back(std::move(stored.record));
     }
     return records;
+  });
+}
+
+StoreResult<std::vector<std::string>> ResultsStore::RunLogLines(std::int64_t runId) {
+  std::lock_guard lock(fileMutex_);
+  return Answer([&] {
+    InterruptedRun run;
+    if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
+    return TextsOf(Connection(), kRunLines, runId);
   });
 }
 
@@ -171,7 +183,7 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement seen(*connection_, "SELECT 1 FROM card_sightings WHERE url = ?1");
+    SqliteStatement seen(Connection(), "SELECT 1 FROM card_sightings WHERE url = ?1");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
       seen.Reset();
@@ -184,7 +196,7 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
 StoreResult<std::optional<CardSighting>> ResultsStore::Sighting(const std::string& cardUrl) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement seen(*connection_,
+    SqliteStatement seen(Connection(),
                          "SELECT first_seen, last_seen FROM card_sightings WHERE url = ?1");
     std::optional<CardSighting> sighting;
     if (seen.Bind(1, cardUrl).Step()) {
