@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "store/store_opening.h"
 #include "store/store_values.h"
 
 namespace {
@@ -97,7 +98,8 @@ JournalNotes ResultsStore::RunStarted(const RunStart& start) {
   std::string failure;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the second on a new file
     try {
-      if (damage_) ReplaceDamagedFile(*damage_);
+      if (damage_) ReplaceDamagedFile();
+      if (!connection_) connection_ = ConnectStore(file_);
       StartRun(start);
       return TakeNotices();
     } catch (const std::exception& error) {
@@ -118,7 +120,12 @@ void ResultsStore::StartRun(const RunStart& start) {
   const std::int64_t runId = InsertRun(Connection(), start, key);
   std::optional<RunLock> runLock = LockRun(key);
   if (!runLock) throw std::runtime_error("файл блокировки выгрузки занят");
-  transaction.Commit();
+  try {
+    transaction.Commit();
+  } catch (...) {
+    runLock->ReleaseAndRemove();
+    throw;
+  }
   run_.emplace(OpenRun{runId, std::move(*runLock), 0, true});
   AcceptLines(true);
 }
@@ -129,8 +136,7 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
   JournalNotes notes = TakeNotices();
   if (!claimed_ || claimed_->id != claimedRunId) {
     claimed_.reset();
-    const JournalNotes failure = FailureNote("выгрузка не взята этим экземпляром программы");
-    notes.insert(notes.end(), failure.begin(), failure.end());
+    notes.push_back(FailureLine(kNotClaimed));
     return notes;
   }
   try {
@@ -140,8 +146,7 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
     AcceptLines(true);
   } catch (const std::exception& error) {
     claimed_.reset();
-    const JournalNotes failure = FailureNote(error.what());
-    notes.insert(notes.end(), failure.begin(), failure.end());
+    notes.push_back(FailureLine(error.what()));
   }
   return notes;
 }
@@ -220,7 +225,7 @@ void ResultsStore::MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt
   SqliteStatement end(Connection(),
                       "UPDATE runs SET ended_at = ?2, outcome = ?3 WHERE id = ?1 AND ended_at IS NULL");
   end.Bind(1, runId).Bind(2, StoreTime(endedAt)).Bind(3, std::string(RunEndWord(how))).Run();
-  if (connection_->Changes() != 1) throw std::runtime_error("выгрузка уже завершена");
+  if (Connection().Changes() != 1) throw std::runtime_error("выгрузка уже завершена");
   SqliteStatement(Connection(),
                   "INSERT INTO card_sightings (url, first_seen, last_seen) "
                   "SELECT card_url, min(fetched_at), max(fetched_at) FROM records "

@@ -90,6 +90,7 @@ class ResultsStore final : public RunJournal {
     std::int64_t id = 0;
     RunLock lock;
   };
+  static constexpr const char* kNotClaimed = "выгрузка не взята этим экземпляром программы";
 
   ResultsStore(std::filesystem::path file, std::unique_ptr<SqliteConnection> connection,
                JournalNotes notices);
@@ -111,7 +112,7 @@ class ResultsStore final : public RunJournal {
   void StartRun(const RunStart& start);
   // A file found damaged is moved aside and a new one made at the next run start.
   void NoteDamage(const std::exception& error);
-  void ReplaceDamagedFile(const std::string& reason);
+  void ReplaceDamagedFile();  // needs damage_
   SqliteConnection& Connection();  // throws when the file could not be opened again
 
   const std::filesystem::path file_;

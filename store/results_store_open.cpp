@@ -3,6 +3,7 @@
 #include "store/results_store.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "store/store_file.h"
 #include "store/store_opening.h"
@@ -52,11 +53,11 @@ StoreResult<std::unique_ptr<ResultsStore>> ResultsStore::Open(const std::filesys
   }
 }
 
-void ResultsStore::ReplaceDamagedFile(const std::string& reason) {
+void ResultsStore::ReplaceDamagedFile() {
+  const std::string reason = *std::exchange(damage_, std::nullopt);
   insertLine_.reset();
   insertRecord_.reset();
   connection_.reset();
-  damage_.reset();
   notices_.push_back(MoveAsideDamaged(file_, reason));
   connection_ = ConnectStore(file_);
 }

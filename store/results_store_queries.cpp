@@ -106,7 +106,7 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
 JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) {
   std::lock_guard lock(fileMutex_);
   if (!claimed_ || claimed_->id != claimedRunId) {
-    return FailureNote("выгрузка не взята этим экземпляром программы");
+    return FailureNote(kNotClaimed);
   }
   try {
     SqliteTransaction transaction(Connection());

@@ -75,17 +75,22 @@ TEST_F(StoreProcessTest, ARunClaimedHereIsNotOfferedToAnotherInstance) {
   EXPECT_EQ(other.ReadLine(), "claimed " + std::to_string(claimed->id));
 }
 
-// Kills the committing driver once it has reported `reported` commits.
+// Kills the committing driver once it has reported the given number of commits.
 class KillMidCommitTest : public StoreProcessTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KillMidCommitTest, KeepsEveryReturnedCommitWithItsLine) {
   constexpr int kCards = 100000;
-  const int reported = GetParam();
   StoreProcess driver = Driver({"commit", File().string(), std::to_string(kCards)});
-  for (int position = 0; position < reported; ++position) {
-    ASSERT_EQ(driver.ReadLine(), "committed " + std::to_string(position));
+  int reported = 0;
+  for (; reported < GetParam(); ++reported) {
+    ASSERT_EQ(driver.ReadLine(), "committed " + std::to_string(reported));
   }
   driver.Kill();
+  // What it wrote before it died is still in the pipe.
+  while (std::optional<std::string> line = driver.ReadLine(std::chrono::seconds(5))) {
+    ASSERT_EQ(*line, "committed " + std::to_string(reported));
+    ++reported;
+  }
 
   auto store = OpenStore(File());
   std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
@@ -94,7 +99,7 @@ TEST_P(KillMidCommitTest, KeepsEveryReturnedCommitWithItsLine) {
   EXPECT_EQ(run->cardUrls->size(), static_cast<std::size_t>(kCards));
   const std::size_t stored = run->records.size();
   EXPECT_GE(stored, static_cast<std::size_t>(reported));
-  EXPECT_LE(stored, static_cast<std::size_t>(reported) + 2);  // commits after the last read
+  EXPECT_LE(stored, static_cast<std::size_t>(reported) + 1);  // returned, not yet reported
   for (std::size_t i = 0; i < stored; ++i) {
     EXPECT_EQ(run->records[i].position, static_cast<int>(i));
     EXPECT_EQ(run->records[i].record, SampleRecord(static_cast<int>(i)));
