@@ -32,6 +32,17 @@ std::string NewLockKey() {
   return key;
 }
 
+// `insert` takes the run, the position (from 0) and the URL.
+void InsertUrls(SqliteConnection& connection, const char* insert, std::int64_t runId,
+                const std::vector<std::string>& urls) {
+  SqliteStatement url(connection, insert);
+  std::int64_t position = 0;
+  for (const std::string& text : urls) {
+    url.Bind(1, runId).Bind(2, position++).Bind(3, text).Run();
+    url.Reset();
+  }
+}
+
 void DeleteOldEndedRuns(SqliteConnection& connection) {
   SqliteStatement(connection,
                   "DELETE FROM runs WHERE ended_at IS NOT NULL AND id NOT IN (SELECT id FROM runs "
@@ -51,13 +62,8 @@ std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
       .Bind(4, start.baseUrl)
       .Run();
   const std::int64_t runId = connection.LastInsertId();
-  SqliteStatement url(connection,
-                      "INSERT INTO listing_urls (run_id, position, url) VALUES (?1, ?2, ?3)");
-  std::int64_t position = 0;
-  for (const std::string& listingUrl : start.listingUrls) {
-    url.Bind(1, runId).Bind(2, position++).Bind(3, listingUrl).Run();
-    url.Reset();
-  }
+  InsertUrls(connection, "INSERT INTO listing_urls (run_id, position, url) VALUES (?1, ?2, ?3)",
+             runId, start.listingUrls);
   return runId;
 }
 
@@ -67,13 +73,8 @@ void InsertCardList(SqliteConnection& connection, std::int64_t runId,
                         "UPDATE runs SET card_count = ?2 WHERE id = ?1 AND card_count IS NULL");
   count.Bind(1, runId).Bind(2, static_cast<std::int64_t>(cardUrls.size())).Run();
   if (connection.Changes() != 1) throw std::runtime_error("список карточек уже записан");
-  SqliteStatement url(connection,
-                      "INSERT INTO card_urls (run_id, position, url) VALUES (?1, ?2, ?3)");
-  std::int64_t position = 0;
-  for (const std::string& cardUrl : cardUrls) {
-    url.Bind(1, runId).Bind(2, position++).Bind(3, cardUrl).Run();
-    url.Reset();
-  }
+  InsertUrls(connection, "INSERT INTO card_urls (run_id, position, url) VALUES (?1, ?2, ?3)",
+             runId, cardUrls);
 }
 
 std::int64_t NextLineOf(SqliteConnection& connection, std::int64_t runId) {

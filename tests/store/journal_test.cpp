@@ -140,7 +140,7 @@ TEST_F(JournalTest, ADismissedRunEndsAndIsOfferedNoMore) {
   const RunSummary summary = store->ListRuns()->front();
   EXPECT_EQ(summary.how, RunEnd::Dismissed);
   EXPECT_EQ(summary.endedAt, At(50));
-  EXPECT_TRUE(store->Sighting(CardUrl(1)).operator*().has_value());
+  EXPECT_TRUE(*store->Sighting(CardUrl(1)));  // a dismissed run has ended: its cards count
   // No lock file is left for an ended run.
   for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
     EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
