@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev
   libxml2-dev
   libcpp-httplib-dev
+  libsqlite3-dev
   python3 python3-openpyxl
   tinyproxy-bin
   fonts-dejavu-core fonts-dejavu-extra

@@ -1,0 +1,136 @@
+// The results store: every run's start, end, selection, card list, records and log lines
+// in one SQLite file (WAL journal, synchronous=FULL, foreign keys, prepared statements
+// only), behind the run's journal (scraper/run_journal.h, whose contract holds here), plus
+// the queries of the command-line front end.
+//
+// Bounded: when a run starts, the last 20 ended runs (by end) stay in full and older
+// ended runs are deleted; interrupted runs stay. Beside them the store keeps, for every
+// card URL an ended run recorded, when it was first and last fetched; that outlives the
+// runs' deletion.
+//
+// Ownership between instances: a lock file per run beside the store
+// ("<file>-run-<key>.lock", see run_lock.h), held from the start (or claim) of a run to
+// its end, and released by the system when the holder dies.
+//
+// Opening: a file that is not SQLite, another program's database, a newer schema or a
+// path that cannot be opened is left as it is and Open fails with the reason. A damaged
+// SQLite file is moved aside ("<file>.corrupt-<UTC time>") and a new one is made, when
+// found at opening or at a run start, and at the run start after a run that found it;
+// the first run started then logs that. Any thread may call any member (one lock serialises
+// the file); LogLine never waits for the file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scraper/run_journal.h"
+#include "store/run_lock.h"
+#include "store/sqlite_connection.h"
+#include "store/store_result.h"
+
+inline constexpr int kKeptEndedRuns = 20;
+
+struct RunSummary {
+  std::int64_t id = 0;
+  JournalTime startedAt;
+  std::optional<JournalTime> endedAt;
+  std::optional<RunEnd> how;
+  int records = 0;
+  std::optional<int> cards;  // none while the listing phase had not ended
+};
+
+struct CardSighting {
+  JournalTime firstSeen;
+  JournalTime lastSeen;
+};
+
+class ResultsStore final : public RunJournal {
+ public:
+  static StoreResult<std::unique_ptr<ResultsStore>> Open(const std::filesystem::path& file);
+  ~ResultsStore() override;
+  ResultsStore(const ResultsStore&) = delete;
+  ResultsStore& operator=(const ResultsStore&) = delete;
+
+  const std::filesystem::path& File() const { return file_; }
+
+  JournalNotes RunStarted(const RunStart& start) override;
+  JournalNotes RunContinued(std::int64_t claimedRunId) override;
+  void LogLine(const std::string& line) override;
+  JournalNotes CommitLines() override;
+  JournalNotes CardListReady(const std::vector<std::string>& cardUrls) override;
+  JournalNotes RecordFetched(int position, const ProducerRecord& record,
+                             JournalTime fetchedAt) override;
+  JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
+  std::optional<InterruptedRun> ClaimInterruptedRun() override;
+  JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
+
+  // Every stored run, by id.
+  StoreResult<std::vector<RunSummary>> ListRuns();
+  // One run's records in card-list order; fails for a run that is not stored.
+  StoreResult<std::vector<ProducerRecord>> RunRecords(std::int64_t runId);
+  // One run's log lines in the order they were logged; fails for a run that is not stored.
+  StoreResult<std::vector<std::string>> RunLogLines(std::int64_t runId);
+  // The URLs of `cardUrls` that no ended run recorded, in their order.
+  StoreResult<std::vector<std::string>> UnrecordedCardUrls(const std::vector<std::string>& cardUrls);
+  StoreResult<std::optional<CardSighting>> Sighting(const std::string& cardUrl);
+
+ private:
+  struct OpenRun {
+    std::int64_t id = 0;
+    RunLock lock;
+    std::int64_t nextLine = 0;
+    bool writing = true;
+  };
+  struct Claim {
+    std::int64_t id = 0;
+    RunLock lock;
+  };
+  static constexpr const char* kNotClaimed = "выгрузка не взята этим экземпляром программы";
+
+  ResultsStore(std::filesystem::path file, std::unique_ptr<SqliteConnection> connection,
+               JournalNotes notices);
+
+  std::vector<std::string> TakeLines();
+  void AcceptLines(bool accept);  // also drops the kept lines
+  // With fileMutex_ held: runs `write` for the open run in one transaction after the kept
+  // lines; on a failure stops writing the run and returns its note.
+  template <class Write>
+  JournalNotes WriteOpenRun(Write&& write);
+  SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql);
+  std::string FailureLine(const std::string& reason) const;
+  JournalNotes FailureNote(const std::string& reason) const;
+  JournalNotes TakeNotices();
+  std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
+  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt);
+  InterruptedRun LoadRun(std::int64_t runId);
+  void LeaveOpenRun();  // the open run stays interrupted
+  void StartRun(const RunStart& start);
+  // A file found damaged is moved aside and a new one made at the next run start.
+  void NoteDamage(const std::exception& error);
+  void ReplaceDamagedFile();  // needs damage_
+  SqliteConnection& Connection();  // throws when the file could not be opened again
+
+  const std::filesystem::path file_;
+  std::mutex fileMutex_;  // guards everything below up to linesMutex_
+  std::unique_ptr<SqliteConnection> connection_;
+  std::unique_ptr<SqliteStatement> insertLine_;  // prepared once, for every line
+  std::unique_ptr<SqliteStatement> insertRecord_;
+  std::optional<std::string> damage_;  // why the file is taken for damaged
+  JournalNotes notices_;
+  std::optional<OpenRun> run_;
+  std::optional<Claim> claimed_;  // an interrupted run taken for the question
+
+  std::mutex linesMutex_;  // guards the kept lines; never held while waiting for the file
+  bool acceptingLines_ = false;
+  std::vector<std::string> keptLines_;
+};
+
+// The journal the program gives its runs: the store at `file`, or, when it cannot be
+// opened, a journal that stores nothing and gives "Результаты не сохраняются в <file>:
+// <reason>" at every start.
+std::unique_ptr<RunJournal> OpenRunJournal(const std::filesystem::path& file);

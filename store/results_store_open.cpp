@@ -1,0 +1,79 @@
+// Opening the results store, replacing a file found damaged later, and the journal that
+// stands in when there is no store.
+#include "store/results_store.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "store/store_file.h"
+#include "store/store_opening.h"
+
+namespace {
+
+// A journal without a store: every run goes on as without one, and is told so once.
+class UnsavedJournal final : public RunJournal {
+ public:
+  explicit UnsavedJournal(std::string note) : note_(std::move(note)) {}
+
+  JournalNotes RunStarted(const RunStart&) override { return {note_}; }
+  JournalNotes RunContinued(std::int64_t) override { return {note_}; }
+  void LogLine(const std::string&) override {}
+  JournalNotes CommitLines() override { return {}; }
+  JournalNotes CardListReady(const std::vector<std::string>&) override { return {}; }
+  JournalNotes RecordFetched(int, const ProducerRecord&, JournalTime) override { return {}; }
+  JournalNotes RunEnded(RunEnd, JournalTime) override { return {}; }
+  std::optional<InterruptedRun> ClaimInterruptedRun() override { return std::nullopt; }
+  JournalNotes DismissInterruptedRun(std::int64_t, JournalTime) override { return {}; }
+
+ private:
+  const std::string note_;
+};
+
+}  // namespace
+
+StoreResult<std::unique_ptr<ResultsStore>> ResultsStore::Open(const std::filesystem::path& file) {
+  using Opened = StoreResult<std::unique_ptr<ResultsStore>>;
+  try {
+    if (KindOfStoreFile(file) == StoreFileKind::Foreign) {
+      return Opened::Failure("это не файл базы SQLite");
+    }
+    JournalNotes notices;
+    std::unique_ptr<SqliteConnection> connection;
+    try {
+      connection = ConnectStore(file);
+    } catch (const std::exception& error) {
+      if (!IsDamage(error, file)) throw;
+      notices.push_back(MoveAsideDamaged(file, error.what()));
+      connection = ConnectStore(file);
+    }
+    return std::unique_ptr<ResultsStore>(
+        new ResultsStore(file, std::move(connection), std::move(notices)));
+  } catch (const std::exception& error) {
+    return Opened::Failure(error.what());
+  }
+}
+
+void ResultsStore::ReplaceDamagedFile() {
+  const std::string reason = *std::exchange(damage_, std::nullopt);
+  insertLine_.reset();
+  insertRecord_.reset();
+  connection_.reset();
+  notices_.push_back(MoveAsideDamaged(file_, reason));
+  connection_ = ConnectStore(file_);
+}
+
+void ResultsStore::NoteDamage(const std::exception& error) {
+  if (IsDamage(error, file_)) damage_ = error.what();
+}
+
+SqliteConnection& ResultsStore::Connection() {
+  if (!connection_) throw std::runtime_error("файл не открыт");
+  return *connection_;
+}
+
+std::unique_ptr<RunJournal> OpenRunJournal(const std::filesystem::path& file) {
+  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
+  if (store) return std::move(*store);
+  return std::make_unique<UnsavedJournal>("Результаты не сохраняются в " + file.string() + ": " +
+                                          store.reason());
+}

@@ -1,0 +1,285 @@
+// The results store as the run's journal: what a run leaves behind when it ends and when
+// it is cut off, how a claimed run is continued or dismissed, which lines go with which
+// commit, and what a caller's mistake does to the run.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/store/store_test_support.h"
+
+namespace {
+
+using namespace store_test;
+
+class JournalTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return folder_.path() / "runs.sqlite"; }
+
+  // A run of `cards` cards of which the positions in `recorded` got their record, each
+  // after its card line; the journal then goes without an end (window closed).
+  void LeaveInterruptedRun(int cards, const std::vector<int>& recorded) {
+    auto store = OpenStore(File());
+    ASSERT_TRUE(store);
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+    store->LogLine("a: Начинаем работу по выгрузке");
+    store->LogLine("b: Подключаемся к сайту...");
+    EXPECT_NO_NOTES(store->CommitLines());
+    EXPECT_NO_NOTES(store->CardListReady(CardUrls(cards)));
+    for (int position : recorded) {
+      store->LogLine(CardLine(position));
+      EXPECT_NO_NOTES(store->RecordFetched(position, SampleRecord(position), At(position)));
+    }
+  }
+
+  TestFolder folder_;
+};
+
+TEST_F(JournalTest, AnInterruptedRunIsOfferedWithEverythingItCommitted) {
+  LeaveInterruptedRun(3, {0, 2});
+  auto store = OpenStore(File());
+  std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->start.listingUrls, SampleStart().listingUrls);
+  EXPECT_TRUE(run->start.testExport);
+  EXPECT_EQ(run->start.baseUrl, SampleStart().baseUrl);
+  EXPECT_EQ(run->start.startedAt, At(0));
+  EXPECT_EQ(run->cardUrls, CardUrls(3));
+  ASSERT_EQ(run->records.size(), 2u);
+  EXPECT_EQ(run->records[0].position, 0);
+  EXPECT_EQ(run->records[0].record, SampleRecord(0));
+  EXPECT_EQ(run->records[1].position, 2);
+  EXPECT_EQ(run->records[1].record, SampleRecord(2));
+  EXPECT_EQ(run->records[1].fetchedAt, At(2));
+  EXPECT_EQ(run->logLines, (std::vector<std::string>{"a: Начинаем работу по выгрузке",
+                                                     "b: Подключаемся к сайту...", CardLine(0),
+                                                     CardLine(2)}));
+}
+
+TEST_F(JournalTest, ARunInTheListingPhaseHasNoCardList) {
+  {
+    auto store = OpenStore(File());
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+    store->LogLine("listing page read");
+    EXPECT_NO_NOTES(store->CommitLines());
+  }
+  std::optional<InterruptedRun> run = OpenStore(File())->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->cardUrls);
+  EXPECT_TRUE(run->records.empty());
+  EXPECT_EQ(run->logLines, std::vector<std::string>{"listing page read"});
+}
+
+TEST_F(JournalTest, AnEndedRunIsListedAndNotOffered) {
+  for (RunEnd how : {RunEnd::Done, RunEnd::Stopped, RunEnd::Failed}) {
+    auto store = OpenStore(File());
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart(10)));
+    EXPECT_NO_NOTES(store->CardListReady(CardUrls(2)));
+    EXPECT_NO_NOTES(store->RecordFetched(1, SampleRecord(1), At(11)));
+    EXPECT_NO_NOTES(store->RunEnded(how, At(20)));
+    EXPECT_FALSE(store->ClaimInterruptedRun());
+    StoreResult<std::vector<RunSummary>> runs = store->ListRuns();
+    ASSERT_TRUE(runs);
+    const RunSummary& last = runs->back();
+    EXPECT_EQ(last.startedAt, At(10));
+    EXPECT_EQ(last.endedAt, At(20));
+    EXPECT_EQ(last.how, how);
+    EXPECT_EQ(last.records, 1);
+    EXPECT_EQ(last.cards, 2);
+  }
+  EXPECT_EQ(OpenStore(File())->ListRuns()->size(), 3u);
+}
+
+TEST_F(JournalTest, AContinuedRunAddsItsLinesAndRecordsToTheStoredOnes) {
+  LeaveInterruptedRun(4, {0, 2});
+  auto store = OpenStore(File());
+  std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_NO_NOTES(store->RunContinued(run->id));
+  store->LogLine("c: Продолжаем прерванную выгрузку");
+  for (int position : {1, 3}) {
+    store->LogLine(CardLine(position));
+    EXPECT_NO_NOTES(store->RecordFetched(position, SampleRecord(position), At(100 + position)));
+  }
+  store->LogLine("d: Сбор данных завершен");
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(200)));
+
+  StoreResult<std::vector<ProducerRecord>> records = store->RunRecords(run->id);
+  ASSERT_TRUE(records);
+  EXPECT_EQ(*records, (std::vector<ProducerRecord>{SampleRecord(0), SampleRecord(1),
+                                                   SampleRecord(2), SampleRecord(3)}));
+  const RunSummary summary = store->ListRuns()->front();
+  EXPECT_EQ(summary.startedAt, At(0));
+  EXPECT_EQ(summary.how, RunEnd::Done);
+  EXPECT_EQ(summary.records, 4);
+  EXPECT_FALSE(store->ClaimInterruptedRun());
+}
+
+TEST_F(JournalTest, TheContinuationsLinesFollowTheEarlierOnes) {
+  LeaveInterruptedRun(3, {0});
+  {
+    auto store = OpenStore(File());
+    const std::int64_t id = store->ClaimInterruptedRun()->id;
+    EXPECT_NO_NOTES(store->RunContinued(id));
+    store->LogLine("second session");
+    EXPECT_NO_NOTES(store->CommitLines());
+  }  // cut off again
+  std::optional<InterruptedRun> run = OpenStore(File())->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->logLines.size(), 4u);
+  EXPECT_EQ(run->logLines[2], CardLine(0));
+  EXPECT_EQ(run->logLines[3], "second session");
+}
+
+TEST_F(JournalTest, ADismissedRunEndsAndIsOfferedNoMore) {
+  LeaveInterruptedRun(2, {1});
+  auto store = OpenStore(File());
+  const std::int64_t id = store->ClaimInterruptedRun()->id;
+  EXPECT_NO_NOTES(store->DismissInterruptedRun(id, At(50)));
+  EXPECT_FALSE(store->ClaimInterruptedRun());
+  EXPECT_FALSE(OpenStore(File())->ClaimInterruptedRun());
+  const RunSummary summary = store->ListRuns()->front();
+  EXPECT_EQ(summary.how, RunEnd::Dismissed);
+  EXPECT_EQ(summary.endedAt, At(50));
+  EXPECT_TRUE(*store->Sighting(CardUrl(1)));  // a dismissed run has ended: its cards count
+  // No lock file is left for an ended run.
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
+  }
+}
+
+TEST_F(JournalTest, TheLatestOfSeveralInterruptedRunsIsOfferedFirst) {
+  for (int seconds : {100, 300, 200}) {
+    auto store = OpenStore(File());
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart(seconds)));
+  }
+  auto store = OpenStore(File());
+  std::vector<JournalTime> offered;
+  for (int round = 0; round < 4; ++round) {
+    std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+    if (!run) break;
+    offered.push_back(run->start.startedAt);
+    EXPECT_NO_NOTES(store->DismissInterruptedRun(run->id, At(1000)));
+  }
+  EXPECT_EQ(offered, (std::vector<JournalTime>{At(300), At(200), At(100)}));
+}
+
+TEST_F(JournalTest, ARunOpenOrClaimedInOneStoreIsNotOfferedByAnother) {
+  auto first = OpenStore(File());
+  auto second = OpenStore(File());
+  EXPECT_NO_NOTES(first->RunStarted(SampleStart()));
+  EXPECT_FALSE(second->ClaimInterruptedRun());  // running in `first`
+
+  first.reset();  // the window closed mid-run
+  std::optional<InterruptedRun> claimed = second->ClaimInterruptedRun();
+  ASSERT_TRUE(claimed);
+  auto third = OpenStore(File());
+  EXPECT_FALSE(third->ClaimInterruptedRun());  // claimed by `second`
+  EXPECT_FALSE(third->RunContinued(claimed->id).empty());
+  EXPECT_FALSE(third->DismissInterruptedRun(claimed->id, At(1)).empty());
+
+  second.reset();  // the question was never answered
+  EXPECT_TRUE(third->ClaimInterruptedRun());
+}
+
+TEST_F(JournalTest, LinesGoWithTheNextCommitAndOnlyWhileARunIsOpen) {
+  auto store = OpenStore(File());
+  auto reader = OpenStore(File());
+  const auto storedLines = [&] { return *reader->RunLogLines(reader->ListRuns()->back().id); };
+  store->LogLine("before the start");
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  store->LogLine("start");
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(2)));
+  store->LogLine(CardLine(0));
+  EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(1)));
+  store->LogLine("after the record");
+  EXPECT_EQ(storedLines(), (std::vector<std::string>{"start", CardLine(0)}));
+
+  store->LogLine("end line");
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Stopped, At(9)));
+  store->LogLine("after the end");
+  EXPECT_NO_NOTES(store->CommitLines());
+  EXPECT_EQ(storedLines(),
+            (std::vector<std::string>{"start", CardLine(0), "after the record", "end line"}));
+}
+
+TEST_F(JournalTest, LinesFromAnotherThreadKeepTheirOrderBesideTheRecords) {
+  constexpr int kCards = 40;
+  auto store = OpenStore(File());
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(kCards)));
+  std::jthread window([&] {
+    for (int i = 0; i < 400; ++i) store->LogLine("window line " + std::to_string(i));
+  });
+  for (int position = 0; position < kCards; ++position) {
+    EXPECT_NO_NOTES(store->RecordFetched(position, SampleRecord(position), At(position)));
+  }
+  window.join();
+  EXPECT_NO_NOTES(store->CommitLines());
+  store.reset();
+
+  std::optional<InterruptedRun> run = OpenStore(File())->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->records.size(), static_cast<std::size_t>(kCards));
+  ASSERT_EQ(run->logLines.size(), 400u);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(run->logLines[static_cast<std::size_t>(i)], "window line " + std::to_string(i));
+}
+
+// A caller's mistake fails like a full disk: one note, then silence, and the run stays
+// interrupted with what was committed before.
+struct MistakeCase {
+  const char* name;
+  void (*mistake)(ResultsStore& store, JournalNotes& notes);
+};
+
+const MistakeCase kMistakes[] = {
+    {"RecordOutsideTheCardList",
+     [](ResultsStore& store, JournalNotes& notes) {
+       notes = store.RecordFetched(7, SampleRecord(7), At(7));
+     }},
+    {"SecondRecordAtAPosition",
+     [](ResultsStore& store, JournalNotes& notes) {
+       notes = store.RecordFetched(0, SampleRecord(0), At(7));
+     }},
+    {"SecondCardList",
+     [](ResultsStore& store, JournalNotes& notes) { notes = store.CardListReady(CardUrls(1)); }},
+};
+
+class JournalMistakeTest : public JournalTest, public ::testing::WithParamInterface<MistakeCase> {};
+
+TEST_P(JournalMistakeTest, GivesOneNoteAndTheJournalStopsWriting) {
+  auto store = OpenStore(File());
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(3)));
+  store->LogLine(CardLine(0));
+  EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(0)));
+  store->LogLine("lost with the failed commit");
+  JournalNotes notes;
+  GetParam().mistake(*store, notes);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("Результаты не сохраняются в " + File().string() + ": ", 0), 0u)
+      << notes[0];
+  store->LogLine(CardLine(1));
+  EXPECT_NO_NOTES(store->RecordFetched(1, SampleRecord(1), At(1)));
+  EXPECT_NO_NOTES(store->CommitLines());
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(9)));
+  store.reset();
+
+  std::optional<InterruptedRun> run = OpenStore(File())->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->records.size(), 1u);
+  EXPECT_EQ(run->logLines, std::vector<std::string>{CardLine(0)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalMistakeTest, ::testing::ValuesIn(kMistakes),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(JournalTest, ContinuingOrDismissingNeedsTheClaim) {
+  LeaveInterruptedRun(2, {});
+  auto store = OpenStore(File());
+  const std::int64_t id = store->ClaimInterruptedRun()->id;
+  EXPECT_EQ(store->RunContinued(id + 1).size(), 1u);  // drops the claim too
+  EXPECT_EQ(store->DismissInterruptedRun(id, At(1)).size(), 1u);
+  EXPECT_TRUE(OpenStore(File())->ClaimInterruptedRun());
+}
+
+}  // namespace
