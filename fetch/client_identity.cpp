@@ -1,34 +1,17 @@
 #include "fetch/client_identity.h"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <array>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <type_traits>
-#include <vector>
+
+#include "fetch/key_check.h"
 
 namespace {
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
-
-struct X509Free {
-  void operator()(X509* certificate) const { X509_free(certificate); }
-};
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Certificate = std::unique_ptr<X509, X509Free>;
-using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 using Digest = std::array<unsigned char, 32>;
 
@@ -66,37 +49,10 @@ bool Describe(const FetchConfig& config, Source& source) {
   return DigestOf(config.keyPassphrase, source.passphraseDigest);
 }
 
-// OpenSSL's pass phrase callback: hands over the secret, never asks anybody for one.
-int GivePassphrase(char* buffer, int size, int, void* passphrase) noexcept {
-  const std::string_view text = static_cast<const SharedSecret*>(passphrase)->View();
-  if (size <= 0 || text.size() > static_cast<std::size_t>(size)) return -1;
-  text.copy(buffer, text.size());
-  return static_cast<int>(text.size());
-}
-
 }  // namespace
 
-struct ClientIdentity::Parts {
-  Certificate certificate;
-  std::vector<Certificate> chain;
-  PrivateKey key;
-
-  bool Read(const FetchConfig& config) {
-    File certs(std::fopen(config.certFile.c_str(), "rb"));
-    if (!certs) return false;
-    certificate.reset(PEM_read_X509(certs.get(), nullptr, nullptr, nullptr));
-    if (!certificate) return false;
-    while (X509* link = PEM_read_X509(certs.get(), nullptr, nullptr, nullptr)) {
-      chain.emplace_back(link);
-    }
-    File keyFile(std::fopen(config.keyFile.c_str(), "rb"));
-    if (!keyFile) return false;
-    // Given a callback, OpenSSL never prompts on a terminal, even without a pass phrase.
-    key.reset(PEM_read_PrivateKey(keyFile.get(), nullptr, GivePassphrase,
-                                  const_cast<SharedSecret*>(&config.keyPassphrase)));
-    return key && X509_check_private_key(certificate.get(), key.get()) == 1;
-  }
-};
+// The decoded files; complete only when their check said Usable.
+struct ClientIdentity::Parts : IdentityFiles {};
 
 ClientIdentity::ClientIdentity(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
   static_assert(!std::is_copy_constructible_v<Parts> && !std::is_copy_assignable_v<Parts>,
@@ -115,9 +71,8 @@ std::shared_ptr<const ClientIdentity> ClientIdentity::Cached(const FetchConfig& 
   std::lock_guard lock(mutex);
   if (cached && source == cachedSource) return cached;
   auto parts = std::make_unique<Parts>();
-  const bool read = parts->Read(config);
-  ERR_clear_error();  // the TLS library reports the failure itself when it loads the files
-  if (!read) return nullptr;
+  // On a failure the TLS library reports it itself when it loads the files.
+  if (ReadIdentityFiles(config, *parts).outcome != KeyCheckOutcome::Usable) return nullptr;
   cached.reset(new ClientIdentity(std::move(parts)));
   cachedSource = std::move(source);
   return cached;

@@ -5,6 +5,7 @@
 # DIR/server.pem, .key   the server's certificate for localhost and 127.0.0.1, from ca.pem
 # DIR/01cert.pem         the client certificate, from ca.pem (the server requires it)
 # DIR/01key.pem          its private key, encrypted with PASSPHRASE (PEM, AES-256)
+# DIR/01key-plain.pem    the same key, not encrypted
 # DIR/other-ca.pem       a second CA that the client does not trust
 # DIR/other-server.pem, .key  a server certificate for localhost and 127.0.0.1 from it
 # Keys are P-256 EC keys; the certificates are valid for ten years from today.
@@ -58,5 +59,6 @@ new_key "$dir/01key.pem" "$pass"
 openssl req -new -key "$dir/01key.pem" -passin "pass:$pass" -subj "/CN=Catalog Test Client" \
   -out "$work/client.csr"
 sign ca "$work/client.csr" "$dir/01cert.pem" "$client_ext"
+openssl pkey -in "$dir/01key.pem" -passin "pass:$pass" -out "$dir/01key-plain.pem"
 
-chmod 600 "$dir"/*.key "$dir/01key.pem"
+chmod 600 "$dir"/*.key "$dir"/01key*.pem

@@ -6,7 +6,8 @@ set(PRODUCER_TEST_KEY_PASSPHRASE "test-key-pass")
 set(test_cert_files
     ${PRODUCER_TEST_CERTS_DIR}/ca.pem ${PRODUCER_TEST_CERTS_DIR}/server.pem
     ${PRODUCER_TEST_CERTS_DIR}/server.key ${PRODUCER_TEST_CERTS_DIR}/01cert.pem
-    ${PRODUCER_TEST_CERTS_DIR}/01key.pem ${PRODUCER_TEST_CERTS_DIR}/other-ca.pem
+    ${PRODUCER_TEST_CERTS_DIR}/01key.pem ${PRODUCER_TEST_CERTS_DIR}/01key-plain.pem
+    ${PRODUCER_TEST_CERTS_DIR}/other-ca.pem
     ${PRODUCER_TEST_CERTS_DIR}/other-server.pem ${PRODUCER_TEST_CERTS_DIR}/other-server.key)
 add_custom_command(
   OUTPUT ${test_cert_files}

@@ -3,7 +3,8 @@
 //
 // Files in the folder: ca.pem (the CA the client is told to trust), server.pem and
 // server.key (for localhost and 127.0.0.1, from ca.pem), 01cert.pem and 01key.pem (the
-// client certificate from ca.pem and its encrypted key), other-ca.pem, other-server.pem
+// client certificate from ca.pem and its encrypted key), 01key-plain.pem (that key, not
+// encrypted), other-ca.pem, other-server.pem
 // and other-server.key (a CA the client does not trust, and a server certificate from it).
 #pragma once
 
