@@ -1,6 +1,7 @@
 // Every text the application shell shows or logs on its own: message boxes of the
 // start-up checks and of the category file, the no-selection message and the run
-// control's log literals. UTF-8; the window shows them unchanged.
+// control's log literals, the pass phrase prompt and why a start did not go ahead. UTF-8;
+// the window shows them unchanged.
 #pragma once
 
 #include <string_view>
@@ -37,5 +38,34 @@ inline constexpr std::string_view kExtractHint =
     "Для корректной работы программы извлеките файлы программы из архива в отдельную "
     "папку. Это можно сделать, кликнув правой кнопкой мыши на архиве и выбрав пункт "
     "меню \"Извлечь все\"";
+
+// The pass phrase prompt (caption kEnvironmentCaption, buttons kOk and kCancel); the
+// question is followed by the key file's path.
+inline constexpr std::string_view kPassphraseQuestion = "Введите пароль к файлу ключа ";
+inline constexpr std::string_view kPassphraseWrongQuestion =
+    "Пароль не подошёл. Введите пароль к файлу ключа ";
+inline constexpr std::string_view kRememberPassphrase = "Запомнить";
+inline constexpr std::string_view kOk = "OK";
+inline constexpr std::string_view kCancel = "Отмена";
+
+// A start that did not go ahead, before any page was fetched: log literals, each
+// followed by the path of the file it names.
+inline constexpr std::string_view kNoRunCertificateMissing =
+    ": Не найден файл сертификата, работа не начата: ";
+inline constexpr std::string_view kNoRunCertificateUnreadable =
+    ": Не удалось прочитать сертификат, работа не начата: ";
+inline constexpr std::string_view kNoRunKeyMissing = ": Не найден файл ключа, работа не начата: ";
+inline constexpr std::string_view kNoRunKeyUnreadable =
+    ": Не удалось прочитать ключ, работа не начата: ";
+inline constexpr std::string_view kNoRunKeyNotOfCertificate =
+    ": Ключ не подходит к сертификату, работа не начата: ";
+inline constexpr std::string_view kNoRunPassphraseMissing =
+    ": Не задан пароль к ключу, работа не начата: ";
+inline constexpr std::string_view kNoRunPassphraseWrong =
+    ": Пароль к ключу не подошёл, работа не начата: ";
+inline constexpr std::string_view kNoRunPassphraseCancelled =
+    ": Пароль к ключу не введён, работа не начата: ";
+inline constexpr std::string_view kNoRunPassphraseWrongThrice =
+    ": Пароль к ключу не подошёл три раза, работа не начата: ";
 
 }  // namespace messages
