@@ -68,4 +68,20 @@ inline constexpr std::string_view kNoRunPassphraseCancelled =
 inline constexpr std::string_view kNoRunPassphraseWrongThrice =
     ": Пароль к ключу не подошёл три раза, работа не начата: ";
 
+// A pass phrase file that is not read: each text is followed by the file's path (and for
+// kPassphraseFileNotOwnerOnly by its permissions, for kPassphraseFileNotOpened and
+// kPassphraseFileUnreadable by the system's reason).
+inline constexpr std::string_view kPassphraseFileNotOpened = "Не удалось открыть файл с паролем: ";
+inline constexpr std::string_view kPassphraseFileUnreadable =
+    "Не удалось прочитать файл с паролем: ";
+inline constexpr std::string_view kPassphraseFileNotRegular =
+    "Файл с паролем не является обычным файлом: ";
+inline constexpr std::string_view kPassphraseFileOfAnotherUser =
+    "Файл с паролем принадлежит другому пользователю: ";
+inline constexpr std::string_view kPassphraseFileNotOwnerOnly =
+    "Файл с паролем доступен не только владельцу, оставьте права только ему (chmod 600): ";
+inline constexpr std::string_view kPassphraseFileTooLarge =
+    "Файл с паролем больше 4096 байт: ";
+inline constexpr std::string_view kPassphraseFileEmpty = "Файл с паролем пуст: ";
+
 }  // namespace messages

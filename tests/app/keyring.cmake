@@ -11,3 +11,8 @@ target_link_libraries(keyring_tests PRIVATE producer_app_core catalog_test_serve
                       PkgConfig::LIBSECRET GTest::gtest)
 set_target_properties(keyring_tests PROPERTIES CROSSCOMPILING_EMULATOR "${private_keyring_launcher}")
 gtest_discover_tests(keyring_tests NO_PRETTY_VALUES PROPERTIES LABELS keyring TIMEOUT 60)
+
+# A keyring that does not answer: the test names a silent socket as the session bus.
+add_executable(keyring_unanswered_tests ${CMAKE_CURRENT_LIST_DIR}/keyring_unanswered_test.cpp)
+target_link_libraries(keyring_unanswered_tests PRIVATE producer_app_core GTest::gtest_main)
+gtest_discover_tests(keyring_unanswered_tests NO_PRETTY_VALUES PROPERTIES LABELS keyring TIMEOUT 60)
