@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include "app/environment_check.h"
+#include "app/keyring.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/program_run.h"
@@ -25,7 +26,8 @@ int RunWindow(const Settings& settings) {
   setup.displayName = settings.displayName;
   setup.executableDirectory = directory;
   setup.makeRun = ScraperRunMaker(
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory));
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory),
+      OpenDesktopKeyring());
   TMainForm form(std::move(setup));
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });

@@ -3,6 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "app/key_unlock.h"
+#include "app/window/passphrase_dialog.h"
+#include "fetch/log_timestamp.h"
 #include "scraper/scraper.h"
 #include "scraper/xlsx_results_workbook.h"
 
@@ -22,10 +25,19 @@ RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPass
   return setup;
 }
 
-RunMaker ScraperRunMaker(RunSetup setup) {
-  return [setup = std::move(setup)](RunView& view,
-                                    WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
+RunMaker ScraperRunMaker(RunSetup setup, std::shared_ptr<Keyring> keyring) {
+  auto unlock = std::make_shared<KeyUnlock>(setup.fetch, std::move(keyring));
+  setup.fetch.keyPassphrase = {};  // the unlock holds it now
+  return [setup = std::move(setup), unlock](RunView& view,
+                                            WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
+    PassphraseDialogPrompt prompt;
+    KeyUnlocking unlocking = unlock->Unlock(&prompt);
+    if (!unlocking.ready) {
+      view.AppendLine(FormatLogTimestamp() + unlocking.refusal);
+      return nullptr;
+    }
     RunSetup forThisRun = setup;
+    forThisRun.fetch.keyPassphrase = std::move(unlocking.passphrase);
     forThisRun.view = &view;
     forThisRun.handOff = &handOff;
     return TScraper::Create(std::move(forThisRun));

@@ -5,13 +5,20 @@
 // executable, an .xlsx results workbook in the temp folder, and the log file beside the
 // executable.
 //
-// Ownership: the RunMaker keeps its own copy of the set-up, which shares the one locked
-// copy of the pass phrase. Window thread only: the maker is called by the start button.
+// Before each run the client key is unlocked (KeyUnlock: the set-up's pass phrase, then
+// the keyring, then the pass phrase dialog); a start that may not go ahead writes one log
+// line that says why and makes no run.
+//
+// Ownership: the RunMaker keeps its own copy of the set-up and of the unlock, which holds
+// the one locked copy of the pass phrase that every run shares. Window thread only: the
+// maker is called by the start button.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/keyring.h"
 #include "app/window/main_window.h"
 #include "fetch/shared_secret.h"
 #include "scraper/run_setup.h"
@@ -21,5 +28,6 @@ RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPass
                          const std::filesystem::path& caFile,
                          const std::filesystem::path& executableDirectory);
 
-// Makes each new run from `setup` with the window's view and hand-off filled in.
-RunMaker ScraperRunMaker(RunSetup setup);
+// Makes each new run from `setup` with the window's view and hand-off and the unlocked
+// pass phrase filled in. `keyring` may be null (none).
+RunMaker ScraperRunMaker(RunSetup setup, std::shared_ptr<Keyring> keyring = nullptr);

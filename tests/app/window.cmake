@@ -6,6 +6,7 @@ if(TARGET producer_window)
     ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_view_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_run_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_passphrase_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_process_test.cpp)
   target_link_libraries(window_tests PRIVATE producer_window catalog_test_server GTest::gtest)
   # The process tests start the real program.

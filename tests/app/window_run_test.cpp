@@ -31,24 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Handles the window's events until `done` holds or `limit` has passed; true when done.
-template <typename Predicate>
-bool PumpUntil(Predicate done, std::chrono::milliseconds limit = 30s) {
-  QTimer wakeUp;
-  wakeUp.start(5);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-void PumpFor(std::chrono::milliseconds span) {
-  PumpUntil([] { return false; }, span);
-}
-
 Catalog TwoCategories() {
   Catalog catalog;
   catalog.pageSize = 2;
@@ -65,29 +47,6 @@ Catalog TwoCategories() {
     catalog.categories.push_back(entry);
   }
   return catalog;
-}
-
-bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& tail) {
-  for (const std::string& line : lines) {
-    if (line.ends_with(tail)) return true;
-  }
-  return false;
-}
-
-std::size_t IndexOfLineEndingWith(const std::vector<std::string>& lines, const std::string& tail) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].ends_with(tail)) return i;
-  }
-  return lines.size();
-}
-
-std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("log-") && name.ends_with(".txt")) files.push_back(entry.path());
-  }
-  return files;
 }
 
 std::string ReadFile(const std::filesystem::path& file) {

@@ -1,8 +1,11 @@
 // Helpers for the window tests: a temporary folder, a stand-in for the desktop's opener,
-// and a watcher that finds the next modal message box, records what it shows and closes
-// it.
+// a watcher that finds the next modal message box, records what it shows and closes it,
+// the handling of the window's events until something holds, and the log's lines and
+// files.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +18,9 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -99,3 +105,42 @@ class MessageBoxCloser {
 
   Seen seen_ = std::make_shared<std::optional<SeenMessageBox>>();
 };
+
+// Handles the window's events until `done` holds or `limit` has passed; true when done.
+template <typename Predicate>
+bool PumpUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  QTimer wakeUp;
+  wakeUp.start(5);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+inline void PumpFor(std::chrono::milliseconds span) {
+  PumpUntil([] { return false; }, span);
+}
+
+inline std::size_t IndexOfLineEndingWith(const std::vector<std::string>& lines,
+                                         const std::string& tail) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].ends_with(tail)) return i;
+  }
+  return lines.size();
+}
+
+inline bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& tail) {
+  return IndexOfLineEndingWith(lines, tail) < lines.size();
+}
+
+inline std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("log-") && name.ends_with(".txt")) files.push_back(entry.path());
+  }
+  return files;
+}
