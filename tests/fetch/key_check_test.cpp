@@ -142,7 +142,7 @@ TEST_P(KeyCheckTest, ReportsWhatTheFilesAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeyCheckTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(KeyCheck, OnlyTheMissingAndTheWrongPassphraseAskForAnother) {
   for (const KeyCheckOutcome outcome :
