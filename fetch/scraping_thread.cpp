@@ -4,9 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "base/interruptible_wait.h"
+#include "base/log_timestamp.h"
 #include "fetch/https_get.h"
-#include "fetch/interruptible_wait.h"
-#include "fetch/log_timestamp.h"
 #include "fetch/proxy_file.h"
 #include "text/log_text.h"
 

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/hand_off.h"
+#include "base/log_memo.h"
 #include "fetch/fetch_config.h"
-#include "fetch/hand_off.h"
-#include "fetch/log_memo.h"
 
 class HttpsGet;
 class TScrapingThread;

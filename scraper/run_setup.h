@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/hand_off.h"
 #include "fetch/fetch_config.h"
-#include "fetch/hand_off.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_view.h"
 

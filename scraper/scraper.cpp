@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 #include "scraper/card_parser.h"
 #include "scraper/log_file.h"
 #include "scraper/tick_counter.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite: a normal build,
-# the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free
-# tests under ThreadSanitizer, and each fuzz target for a bounded time.
+# Installs what is needed, checks the include layers, builds, and runs the whole test
+# suite: a normal build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the Qt-free tests under ThreadSanitizer, and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,6 +13,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 step() { echo; echo "== $*"; }
+
+step "include layers"
+bash scripts/check-layers.sh
 
 step "build and test (release)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -9,11 +9,11 @@
 #include <QMessageBox>
 
 #include "app/environment_check.h"
+#include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/program_run.h"
 #include "fetch/curl_global.h"
-#include "fetch/settings.h"
 
 namespace {
 

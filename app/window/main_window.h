@@ -31,7 +31,7 @@
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
 #include "app/window/run_progress_bar.h"
-#include "fetch/hand_off_queue.h"
+#include "base/hand_off_queue.h"
 #include "scraper/run_view.h"
 
 // Makes a new run, not started, that shows itself on `view` through `handOff`.

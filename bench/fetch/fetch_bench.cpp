@@ -14,8 +14,8 @@
 
 #include "fetch/curl_global.h"
 #include "fetch/https_get.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_server_process.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_server_process.h"
 #include "tests/support/test_certs.h"
 
 namespace {

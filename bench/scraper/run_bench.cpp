@@ -17,10 +17,10 @@
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
 #include "scraper/xlsx_results_workbook.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_server_process.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_server_process.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/plain_run_view.h"
-#include "tests/support/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 

@@ -19,8 +19,8 @@
 #include "app/window/program_run.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 
 namespace {

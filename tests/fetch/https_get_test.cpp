@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/fetch/fetch_test_config.h"
 #include "tests/fetch/tinyproxy_process.h"
-#include "tests/support/catalog_test_server.h"
 
 namespace {
 

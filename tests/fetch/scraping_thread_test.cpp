@@ -9,9 +9,9 @@
 #include <future>
 #include <regex>
 
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/fetch/tinyproxy_process.h"
 #include "tests/fetch/worker_harness.h"
-#include "tests/support/catalog_test_server.h"
 
 namespace {
 

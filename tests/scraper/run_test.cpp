@@ -12,9 +12,9 @@
 
 #include "fetch/curl_global.h"
 #include "scraper/scraper.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/scraper/run_test_view.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 

@@ -1,4 +1,4 @@
-#include "fetch/hand_off_queue.h"
+#include "base/hand_off_queue.h"
 
 #include <exception>
 #include <utility>

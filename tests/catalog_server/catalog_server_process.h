@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_test_server.h"
 
 class CatalogServerProcess {
  public:

@@ -1,4 +1,4 @@
-#include "fetch/interruptible_wait.h"
+#include "base/interruptible_wait.h"
 
 #include <condition_variable>
 #include <mutex>

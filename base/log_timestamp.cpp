@@ -1,4 +1,4 @@
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 
 #include <locale.h>
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fetch/hand_off.h"
+#include "base/hand_off.h"
 
 class HandOffQueue : public WindowHandOff {
  public:

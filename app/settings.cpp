@@ -1,4 +1,4 @@
-#include "fetch/settings.h"
+#include "app/settings.h"
 
 #include <cstdlib>
 

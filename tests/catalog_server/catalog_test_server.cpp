@@ -1,4 +1,4 @@
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_test_server.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>

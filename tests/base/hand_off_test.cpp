@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fetch/hand_off_queue.h"
+#include "base/hand_off_queue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/catalog_pages.h"
+#include "tests/catalog_server/catalog_pages.h"
 
 #include <algorithm>
 
