@@ -4,14 +4,13 @@
 // loop sleeps). The catalog server runs in a child process, so the CPU time and memory
 // measured are the run's own (run thread, fetch workers with a full TLS handshake per
 // page, window thread, real .xlsx workbook).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/process_usage.h"
 #include "fetch/curl_global.h"
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
@@ -77,8 +76,9 @@ void PagesPerSecond(const char* name, const std::string& page, Step step) {
   const auto start = Clock::now();
   for (int i = 0; i < rounds; ++i) step(page);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%-28s %7.1f KB page: %9.0f pages/s (%.1f MB/s)\n", name, page.size() / 1024.0,
-              rounds / seconds, rounds * page.size() / seconds / 1e6);
+  const auto bytes = static_cast<double>(page.size());
+  std::printf("%-28s %7.1f KB page: %9.0f pages/s (%.1f MB/s)\n", name, bytes / 1024.0,
+              rounds / seconds, rounds * bytes / seconds / 1e6);
 }
 
 void ParserFigures() {
@@ -95,19 +95,6 @@ void ParserFigures() {
     volatile std::size_t sink = ReadListingPage(page, "https://x", lists).size();
     (void)sink;
   });
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 void WholeRun(int pagesPerCategory) {
@@ -150,7 +137,7 @@ void WholeRun(int pagesPerCategory) {
               "CPU %.2f ms/page, peak RSS %ld KB (+%ld KB, %.0f KB per 1,000 records)\n",
               listingPages, cards, wall, floor, (wall / floor - 1) * 100,
               cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
-              (peakAfter - peakBefore) * 1000.0 / cards);
+              static_cast<double>(peakAfter - peakBefore) * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
   std::filesystem::remove_all(logDir);
 }

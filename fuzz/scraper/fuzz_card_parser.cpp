@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(record.cardUrl == url);
 
   const auto columns = record.Columns();
-  for (int i = 0; i < 5; ++i) Check(columns[i]->find('"') == std::string::npos);
-  for (int i = 5; i < 14; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) Check(columns[i]->find('"') == std::string::npos);
+  for (std::size_t i = 5; i < 14; ++i) {
     const std::string& value = *columns[i];
     Check(value.find_first_of("<\r\n") == std::string::npos);
     if (!value.empty()) {

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"SplitAtFirstEquals", "a=https://h/?x=1&y=2", {{"a", "https://h/?x=1&y=2"}}},
         FileCase{"UrlZero", "a=0", {{"a", "0"}}},
         FileCase{"SpacesKept", "  Рубрика = https://h/  \r\n   ", {{"  Рубрика ", " https://h/  "}, {"   ", "0"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CategoryLine, WithoutEqualsIsGroupHeader) {
   const auto entry = ParseCategoryLine("Все рубрики");

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"TempBeforeTlsMissing", "/opt/Temp/", false, P::RunFromTempFolder},
         // Check 3.
         DirectoryCase{"TlsMissing", "/opt/user/app/", false, P::TlsLibraryMissing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckEnvironment, WithoutATlsLibraryFileCheck3Passes) {
   const FileExistsTest nothingExists = [](const std::string&) { return false; };

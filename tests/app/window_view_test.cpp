@@ -17,7 +17,7 @@ namespace {
 
 class WindowView : public ::testing::Test {
  protected:
-  MainFormSetup Setup(const std::filesystem::path& directory) {
+  MainFormSetup FormSetup(const std::filesystem::path& directory) {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
     setup.executableDirectory = directory;
@@ -45,7 +45,7 @@ class WindowView : public ::testing::Test {
 };
 
 TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.AppendLine("01.02.2024 10:00:00: один");
   form.AppendLogLine("01.02.2024 10:00:01: два");
   EXPECT_EQ(form.LogLines(),
@@ -55,7 +55,7 @@ TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
 }
 
 TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   struct Case {
     int maximum, position, shownValue;
   };
@@ -73,7 +73,7 @@ TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
 }
 
 TEST_F(WindowView, RunControlsAndResumeTimer) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.SetCategoryListEnabled(false);
   form.SetTestExportEnabled(false);
   form.SetStartEnabled(false);
@@ -98,7 +98,7 @@ TEST_F(WindowView, RunControlsAndResumeTimer) {
 }
 
 TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"Группа", "0"}, {"A", "https://h/a"}, {"B", ""},
                                  {"C", "https://h/c?x=1"}});
   new QListWidgetItem("без значения", form.CatsListBox);
@@ -112,7 +112,7 @@ TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
 }
 
 TEST_F(WindowView, ShowResultsOpensTheFileOrLogsWhereItIs) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   const std::filesystem::path file = folder.path() / "Производители.xlsx";
   form.ShowResults(file);
   EXPECT_EQ(opened, std::vector<std::filesystem::path>{file});
@@ -127,7 +127,7 @@ TEST_F(WindowView, ShowResultsOpensTheFileOrLogsWhereItIs) {
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"A", "https://h/a"}});
   form.show();
   MessageBoxCloser closer;
@@ -146,7 +146,7 @@ TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
 
 TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
   WriteCategories("\xEF\xBB\xBFСтройка\r\n  Кирпич=https://h/c/brick?page=1&a=b\r\n=\n");
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
   form.LoadCatsList();
   ASSERT_EQ(form.CatsListBox->count(), 3);
@@ -159,7 +159,7 @@ TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
 }
 
 TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
   {
     MessageBoxCloser closer;
@@ -191,7 +191,7 @@ TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {
   const std::filesystem::path temp = folder.path() / "TEMP";
   std::filesystem::create_directory(temp);
   std::ofstream(temp / "categories.txt") << "A=https://h/a\n";
-  TMainForm form(Setup(temp));
+  TMainForm form(FormSetup(temp));
   MessageBoxCloser closer;
   EXPECT_FALSE(form.FormShow());
   ASSERT_TRUE(closer.seen().has_value());
@@ -205,7 +205,7 @@ TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {
 
 TEST_F(WindowView, FormShowLoadsTheListWhenTheChecksPass) {
   WriteCategories("A=https://h/a\nB=https://h/b");
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   EXPECT_TRUE(form.FormShow());
   EXPECT_EQ(form.CatsListBox->count(), 2);
 }

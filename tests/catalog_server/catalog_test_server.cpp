@@ -30,7 +30,8 @@ std::string WithoutHtmlEnd(std::string page) {
 std::string PercentEncoded(const std::string& text) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : text) {
+  for (const char character : text) {
+    const auto c = static_cast<unsigned char>(character);
     if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
       out += static_cast<char>(c);
     } else {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServedCase{"CutOff", Fault::CutOffAfter(10), false, 200,
                    "transfer closed with *", ""},
         ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""}),
-    [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ServedCase>& test) { return test.param.name; });
 
 TEST(HttpsGet, ACutOffBodyKeepsWhatArrived) {
   CatalogTestServer server;
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCertCase{"MissingFiles", "absent-cert.pem", "absent-key.pem", "x"},
         // A certificate from a CA the server does not accept: the server refuses it.
         ClientCertCase{"NotAcceptedByServer", "other-server.pem", "other-server.key", ""}),
-    [](const testing::TestParamInfo<ClientCertCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ClientCertCase>& test) { return test.param.name; });
 
 TEST(HttpsGet, AbortsAStalledTransferWhenAsked) {
   CatalogTestServer server;

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"BlanksKept", " 10.0.0.1 : 8080 \n", true, " 10.0.0.1 ", " 8080 ", " 10.0.0.1 : 8080 "},
         ProxyCase{"FirstColonOnly", "h:1:2", true, "h", "1:2", "h:1:2"},
         ProxyCase{"ByteOrderMark", "\xEF\xBB\xBFh:8", true, "h", "8", "h:8"}),
-    [](const testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ProxyCase>& test) { return test.param.name; });
 
 TEST(ProxyFile, MissingOrUnreadableMeansNoProxy) {
   const auto folder = std::filesystem::temp_directory_path() /

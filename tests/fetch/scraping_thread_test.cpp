@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"SixRedirects", kPage, Fault::Redirects(6), "ERROR_Maximum (5) redirects followed"},
         FailingCase{"RedirectToHttp", kPage, Fault::RedirectToPlainHttp(),
                     "ERROR_Protocol \"http\" not supported*"}),
-    [](const testing::TestParamInfo<FailingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailingCase>& test) { return test.param.name; });
 
 TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
   CatalogTestServer server;
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunEndCase{"InAPause", Fault::WithStatus(404), 5, 60s, 60s, 1},
                     RunEndCase{"InTheFinalWait", Fault::WithStatus(404), 1, 10ms, 60s, 1},
                     RunEndCase{"InAStalledTransfer", Fault::Stalls(30s), 5, 10ms, 60s, 0}),
-    [](const testing::TestParamInfo<RunEndCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RunEndCase>& test) { return test.param.name; });
 
 TEST(ScrapingThread, SeveralWorkersRegisterEachOnceUnderTheLock) {
   CatalogTestServer server;

@@ -170,12 +170,13 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   RunToEnd(std::move(setup));
 
   // Listing order with one worker: c0 p1, c1 p1, c2 p1, c0 p2, c1 p2, c1 p3.
-  const std::vector<std::pair<int, int>> pages = {{0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {1, 3}};
+  const std::vector<std::pair<std::size_t, int>> pages = {{0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {1, 3}};
   std::vector<std::string> expected = {"Начинаем работу по выгрузке", "Подключаемся к сайту..."};
   std::vector<std::string> cardUrls;
   for (auto [c, page] : pages) {
     const auto& producers = catalog.categories[c].producers;
-    for (std::size_t i = (page - 1) * 4; i < std::min<std::size_t>(producers.size(), page * 4); ++i) {
+    const auto first = static_cast<std::size_t>(page - 1) * 4;
+    for (std::size_t i = first; i < std::min(producers.size(), first + 4); ++i) {
       cardUrls.push_back(Url("/producers/" + producers[i].slug));
     }
     const auto lines = ListingLines(Url(ListingPageTarget(catalog.categories[c].path, page)),
@@ -222,7 +223,7 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   const std::vector<std::string> hints = view.CallsStartingWith("SetProgressHint ");
   ASSERT_EQ(hints.size(), 6u + 1u + 16u + 1u);
   EXPECT_EQ(hints[0], "0 из 0, осталось 0");
-  for (int i = 1; i < 6; ++i) {
+  for (std::size_t i = 1; i < 6; ++i) {
     EXPECT_TRUE(hints[i] == "0 из 0, осталось 0" || hints[i] == "2 из 2, осталось 0") << hints[i];
   }
   EXPECT_EQ(hints[5], "2 из 2, осталось 0");

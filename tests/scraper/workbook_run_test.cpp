@@ -105,7 +105,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
     const auto columns = record.Columns();
     const std::string row = std::to_string(n + 2);
     for (int column = 1; column <= ProducerRecord::kColumnCount; ++column) {
-      const std::string& expected = *columns[column - 1];
+      const std::string& expected = *columns[static_cast<std::size_t>(column - 1)];
       const std::string reference = ColumnLetters(column) + row;
       SCOPED_TRACE(reference);
       if (expected.empty()) {

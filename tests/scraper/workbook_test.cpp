@@ -104,10 +104,11 @@ TEST_F(WorkbookTest, SheetIsSetUpAndRowsReadBackExactly) {
     const bool text = letters == "I" || letters == "K" || letters == "L";
     SCOPED_TRACE(letters);
     EXPECT_EQ(book.columnFormats.at(letters), text ? "@" : "General");
-    EXPECT_EQ(book.cells.at(letters + "1").value, headers[column - 1]);
+    const auto index = static_cast<std::size_t>(column - 1);
+    EXPECT_EQ(book.cells.at(letters + "1").value, headers[index]);
     for (const char* row : {"2", "4"}) {
       const ReadCell& cell = book.cells.at(letters + row);
-      EXPECT_EQ(cell.value, *full[column - 1]);
+      EXPECT_EQ(cell.value, *full[index]);
       EXPECT_EQ(cell.type, "s");
       EXPECT_EQ(cell.numberFormat, text ? "@" : "General");
     }

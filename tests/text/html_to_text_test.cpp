@@ -48,7 +48,7 @@ TEST(HtmlToText, AgreesWithTheLiteralChainOnRandomFragments) {
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
     std::string fragment;
-    for (unsigned n = random() % 12; n > 0; --n) fragment += pieces[random() % std::size(pieces)];
+    for (auto n = random() % 12; n > 0; --n) fragment += pieces[random() % std::size(pieces)];
     ASSERT_EQ(HtmlToText(fragment), naive::HtmlToText(fragment)) << fragment;
   }
 }
