@@ -11,6 +11,8 @@
 
 #include "base/hand_off.h"
 #include "fetch/fetch_config.h"
+#include "fetch/fetch_worker.h"
+#include "fetch/scraping_thread.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_view.h"
 
@@ -25,6 +27,7 @@ struct RunSetup {
   int Limit = 5;                     // most fetch workers at once in the listing phase
   std::string baseUrl;               // scheme and host of the catalog, no slash at the end
   FetchConfig fetch;                 // given to every fetch worker
+  WorkerFactory workers = TScrapingThread::Create;  // makes the fetch workers
   WorkbookFactory workbook;          // makes the results workbook of the card phase
   std::filesystem::path logDirectory;  // the executable's folder: "log-%d.txt" goes here
   RunTimings timings;

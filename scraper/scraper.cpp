@@ -39,6 +39,7 @@ std::string ErrorText(std::exception_ptr error) {
 // How the two phases differ inside the fetch loop.
 struct TScraper::Phase {
   std::size_t mostRunning;
+  WorkerPool& workers;
   void (TScraper::*progressOnTake)();
   void (TScraper::*pageStep)(const std::string& page, const std::string& pageUrl);
 };
@@ -47,7 +48,19 @@ std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
   return std::shared_ptr<TScraper>(new TScraper(std::move(setup)));
 }
 
-TScraper::TScraper(RunSetup setup) : setup_(std::move(setup)), Limit(setup_.Limit) {}
+TScraper::TScraper(RunSetup setup)
+    : setup_(std::move(setup)),
+      Limit(setup_.Limit),
+      listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()),
+      cardWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()) {}
+
+WorkerSetup TScraper::WorkerTemplate() const {
+  WorkerSetup common;
+  common.config = setup_.fetch;
+  common.LogsMemo = setup_.view;
+  common.handOff = setup_.handOff;
+  return common;
+}
 
 TScraper::~TScraper() {
   if (thread_.joinable()) thread_.join();
@@ -101,11 +114,11 @@ void TScraper::ThreadBody() {
   // so a later run's log never holds this run's lines.
   runEnded_.request_stop();
   finished_.store(true);
-  ReapLeftoverWorkers();
+  listingWorkers_.Reap();
+  cardWorkers_.Reap();
 }
 
 void TScraper::Execute() {
-  FetchListsLock = std::make_shared<std::mutex>();
   try {
     CursorHourGlass = true;
     Hand(&TScraper::SetRunningState);
@@ -146,7 +159,7 @@ void TScraper::ReadSelection() {
 bool TScraper::ListingPhase() {
   try {
     ProgressBarPosition = 0;
-    const Phase listing{static_cast<std::size_t>(std::max(Limit, 1)),
+    const Phase listing{static_cast<std::size_t>(std::max(Limit, 1)), listingWorkers_,
                         &TScraper::ListingProgress, &TScraper::ListingPageStep};
     return FetchLoop(listing) == LoopEnd::Stopped;
   } catch (const RunAbandoned&) {
@@ -199,7 +212,7 @@ void TScraper::CardLoop(ResultsWorkbook& book) {
   book.Open();
   ProgressBarPosition = 0;
   ProgressBarMax = static_cast<std::int32_t>(lists_.PendingUrls.size());
-  const Phase cards{1, &TScraper::CardProgress, &TScraper::CardPageStep};
+  const Phase cards{1, cardWorkers_, &TScraper::CardProgress, &TScraper::CardPageStep};
   if (FetchLoop(cards) == LoopEnd::Done) {
     result = "ok";
     Hand(&TScraper::ShowRunResult);
@@ -244,109 +257,42 @@ void TScraper::CardPageStep(const std::string& page, const std::string& pageUrl)
 }
 
 TScraper::LoopEnd TScraper::FetchLoop(const Phase& phase) {
-  RunningList = std::make_shared<WorkerList>();
-  FinishedList = std::make_shared<WorkerList>();
-  {
-    std::lock_guard lock(*FetchListsLock);
-    phaseLists_.push_back(RunningList);
-    phaseLists_.push_back(FinishedList);
-  }
+  WorkerPool& workers = phase.workers;
   bool done = false;
   while (!StopRequested() && !done) {
-    if (RunningCount() < phase.mostRunning && !lists_.PendingUrls.empty()) {
+    if (workers.RunningCount() < phase.mostRunning && !lists_.PendingUrls.empty()) {
       const std::string next = std::move(lists_.PendingUrls.front());
       lists_.PendingUrls.pop_front();
       (this->*phase.progressOnTake)();
       Hand(&TScraper::UpdateProgress);
       if (!TrimControls(next).empty()) {
         if (StopRequested()) return LoopEnd::Stopped;
-        StartWorker(next);
+        workers.StartFetch(next);
         LoopSleep();
       }
     }
-    if (FinishedCount() > 0) {
+    if (workers.FinishedCount() > 0) {
       if (StopRequested()) return LoopEnd::Stopped;
       CollectWorker(phase);
     }
-    if (RunningCount() == 0 && FinishedCount() == 0 && lists_.PendingUrls.empty()) done = true;
+    if (workers.RunningCount() == 0 && workers.FinishedCount() == 0 && lists_.PendingUrls.empty()) {
+      done = true;
+    }
     LoopSleep();
   }
   if (!done) {
-    TerminateRunningWorkers();
+    workers.TerminateAll();
     return LoopEnd::Stopped;
   }
   return LoopEnd::Done;
 }
 
 void TScraper::CollectWorker(const Phase& phase) {
-  std::shared_ptr<TScrapingThread> worker = TakeFinishedWorker();
-  const std::string page = ReplaceInvalidUtf8(std::exchange(worker->html, std::string()));
-  LogMessageText = worker->url + ": " + worker->statusText;
-  const bool fetched = worker->result == 1;
-  const std::string pageUrl = worker->url;
-  worker->Terminate();
-  worker.reset();  // waits for the worker's thread
+  FetchOutcome fetched = *phase.workers.TakeFinished();  // its worker is gone now
+  const std::string page = ReplaceInvalidUtf8(std::exchange(fetched.html, std::string()));
+  LogMessageText = fetched.url + ": " + fetched.statusText;
   Hand(&TScraper::AddLogLine);
-  if (fetched) (this->*phase.pageStep)(page, pageUrl);
-}
-
-void TScraper::StartWorker(const std::string& workerUrl) {
-  std::shared_ptr<TScrapingThread> worker = TScrapingThread::Create(setup_.fetch);
-  {
-    std::lock_guard lock(*FetchListsLock);
-    RunningList->push_back(worker);
-  }
-  worker->FetchListsLock = FetchListsLock;
-  worker->RunningList = RunningList;
-  worker->FinishedList = FinishedList;
-  worker->url = workerUrl;
-  worker->LogsMemo = setup_.view;
-  worker->HandOff = setup_.handOff;
-  worker->runEnded = runEnded_.get_token();
-  worker->Start();
-}
-
-std::shared_ptr<TScrapingThread> TScraper::TakeFinishedWorker() {
-  std::lock_guard lock(*FetchListsLock);
-  std::shared_ptr<TScrapingThread> worker = std::move(FinishedList->front());
-  FinishedList->erase(FinishedList->begin());
-  return worker;
-}
-
-std::size_t TScraper::RunningCount() const {
-  std::lock_guard lock(*FetchListsLock);
-  return RunningList->size();
-}
-
-std::size_t TScraper::FinishedCount() const {
-  std::lock_guard lock(*FetchListsLock);
-  return FinishedList->size();
-}
-
-void TScraper::TerminateRunningWorkers() {
-  std::lock_guard lock(*FetchListsLock);
-  for (const std::shared_ptr<TScrapingThread>& worker : *RunningList) worker->Terminate();
-}
-
-void TScraper::ReapLeftoverWorkers() {
-  if (!FetchListsLock) return;
-  // Twice: a worker that was still fetching may register while the first round waits.
-  for (int round = 0; round < 2; ++round) {
-    WorkerList leftovers;
-    {
-      std::lock_guard lock(*FetchListsLock);
-      for (const std::shared_ptr<WorkerList>& list : phaseLists_) {
-        for (std::shared_ptr<TScrapingThread>& worker : *list) leftovers.push_back(std::move(worker));
-        list->clear();
-      }
-    }
-    for (const std::shared_ptr<TScrapingThread>& worker : leftovers) worker->Terminate();
-    leftovers.clear();  // each destruction waits for its worker's thread
-  }
-  std::lock_guard lock(*FetchListsLock);
-  phaseLists_.clear();
-  RunningList.reset();
-  FinishedList.reset();
+  if (fetched.result == 1) (this->*phase.pageStep)(page, fetched.url);
 }
 
 // ---- Hand-offs and pause points ----

@@ -11,9 +11,9 @@
 // lines.
 //
 // Ownership: the window holds the run by shared_ptr. The run owns its thread, its lists
-// and the lock it shares with its workers; workers that outlive their phase keep the lock
-// and their lists alive themselves and are reaped when the run ends. The destructor
-// waits for the run's thread; it must not run on that thread.
+// and one worker pool per phase; a phase's leftover workers stay in its pool until the
+// run ends, when both pools end and reap them. The destructor waits for the run's thread;
+// it must not run on that thread.
 #pragma once
 
 #include <atomic>
@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "fetch/scraping_thread.h"
+#include "fetch/worker_pool.h"
 #include "scraper/listing_page.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_handle.h"
@@ -66,16 +66,11 @@ class TScraper : public RunHandle {
   void FinishCardPhase(ResultsWorkbook* book);
   LoopEnd FetchLoop(const Phase& phase);
   void CollectWorker(const Phase& phase);
+  WorkerSetup WorkerTemplate() const;
   void ListingProgress();
   void CardProgress();
   void ListingPageStep(const std::string& page, const std::string& pageUrl);
   void CardPageStep(const std::string& page, const std::string& pageUrl);
-  void StartWorker(const std::string& workerUrl);
-  std::shared_ptr<TScrapingThread> TakeFinishedWorker();
-  std::size_t RunningCount() const;
-  std::size_t FinishedCount() const;
-  void TerminateRunningWorkers();
-  void ReapLeftoverWorkers();
 
   // Hand-offs and pause points.
   void Hand(void (TScraper::*callback)());
@@ -108,10 +103,6 @@ class TScraper : public RunHandle {
   ListingLists lists_;  // PendingUrls, SeenListingUrls, CardUrls, ListingPageCount
   bool AnyCardParsed = false;
   ResultsWorkbook* workbook_ = nullptr;  // the card phase's workbook while it runs
-  std::shared_ptr<std::mutex> FetchListsLock;
-  std::shared_ptr<WorkerList> RunningList;
-  std::shared_ptr<WorkerList> FinishedList;
-  std::vector<std::shared_ptr<WorkerList>> phaseLists_;  // every list handed to workers
 
   // What the window chose, read once on the window thread.
   std::vector<std::optional<std::string>> selection_;
@@ -120,6 +111,10 @@ class TScraper : public RunHandle {
   // Thread control.
   std::stop_source stop_;      // the stop request (Terminate)
   std::stop_source runEnded_;  // the run has ended or is abandoned: workers stop at once
+  // Each phase's workers. A phase's leftover workers keep fetching, uncollected, until the
+  // run ends.
+  WorkerPool listingWorkers_;
+  WorkerPool cardWorkers_;
   mutable std::mutex gateMutex_;
   std::condition_variable gate_;
   bool suspended_ = true;  // created suspended

@@ -47,6 +47,11 @@ std::string RedirectTarget(int hopsLeft, const std::string& target) {
   return "/__redirect?left=" + std::to_string(hopsLeft) + "&to=" + PercentEncoded(target);
 }
 
+int CountOf(const std::vector<RecordedRequest>& requests, std::string_view target) {
+  return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                        [&](const RecordedRequest& r) { return r.target == target; }));
+}
+
 }  // namespace
 
 Fault Fault::WithStatus(int status, int times) {
@@ -110,6 +115,7 @@ struct CatalogTestServer::State {
 
   mutable std::mutex mutex;
   std::condition_variable stopped;
+  std::condition_variable requested;  // a request has been recorded
   bool stopping = false;
   std::map<std::string, std::string> pages;
   std::map<std::string, Fault> faults;
@@ -130,8 +136,11 @@ void CatalogTestServer::State::Record(const httplib::Request& req) {
   RecordedRequest record;
   record.target = req.target;
   for (const auto& header : req.headers) record.headers.push_back(header);
-  std::lock_guard lock(mutex);
-  requests.push_back(std::move(record));
+  {
+    std::lock_guard lock(mutex);
+    requests.push_back(std::move(record));
+  }
+  requested.notify_all();
 }
 
 bool CatalogTestServer::State::TakeFault(const std::string& target, Fault& fault) {
@@ -312,6 +321,17 @@ std::vector<RecordedRequest> CatalogTestServer::Requests() const {
 
 int CatalogTestServer::RequestCount(std::string_view target) const {
   std::lock_guard lock(state_->mutex);
-  return static_cast<int>(std::count_if(state_->requests.begin(), state_->requests.end(),
-                                        [&](const RecordedRequest& r) { return r.target == target; }));
+  return CountOf(state_->requests, target);
+}
+
+bool CatalogTestServer::WaitForRequests(std::size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->requested.wait_for(lock, bound, [&] { return state_->requests.size() >= count; });
+}
+
+bool CatalogTestServer::WaitForRequest(std::string_view target,
+                                       std::chrono::milliseconds bound) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->requested.wait_for(lock, bound,
+                                    [&] { return CountOf(state_->requests, target) > 0; });
 }

@@ -88,6 +88,10 @@ class CatalogTestServer {
 
   std::vector<RecordedRequest> Requests() const;
   int RequestCount(std::string_view target) const;  // requests of exactly this target
+  // Wait until `count` requests in all, or one of `target`, have come; false when `bound`
+  // passed first.
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds bound) const;
+  bool WaitForRequest(std::string_view target, std::chrono::milliseconds bound) const;
 
   void Stop();
 
