@@ -23,7 +23,8 @@ int RunWindow(const Settings& settings) {
   setup.displayName = settings.displayName;
   setup.executableDirectory = directory;
   setup.makeRun = ScraperRunMaker(
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory));
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory),
+      directory);
   TMainForm form(std::move(setup));
   if (!form.FormShow()) return 0;
   form.show();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 
 RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassphrase,
@@ -18,15 +19,14 @@ RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassp
   setup.workbook = [](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
     return std::make_unique<XlsxResultsWorkbook>(std::move(log));
   };
-  setup.logDirectory = executableDirectory;
   return setup;
 }
 
-RunMaker ScraperRunMaker(RunSetup setup) {
-  return [setup = std::move(setup)](RunView& view,
-                                    WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
+RunMaker ScraperRunMaker(RunSetup setup, std::filesystem::path logDirectory) {
+  return [setup = std::move(setup), logDirectory = std::move(logDirectory)](
+             RunView& view, WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
     RunSetup forThisRun = setup;
-    forThisRun.view = &view;
+    forThisRun.frontEnd = std::make_shared<ViewFrontEnd>(view, logDirectory);
     forThisRun.handOff = &handOff;
     return TScraper::Create(std::move(forThisRun));
   };

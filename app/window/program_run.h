@@ -1,9 +1,9 @@
-// How the program sets up its runs: every run is a TScraper on the window's view and
-// hand-off, with Limit 5, the catalog base URL of the settings, fetch workers that use
-// the client certificate "01cert.pem" and key "01key.pem" of the working directory, the
-// key's pass phrase and the extra trusted CA of the settings and proxy.txt beside the
-// executable, an .xlsx results workbook in the temp folder, and the log file beside the
-// executable.
+// How the program sets up its runs: every run is a TScraper that reports to the window's
+// view (ViewFrontEnd) through the window's hand-off, with Limit 5, the catalog base URL of
+// the settings, fetch workers that use the client certificate "01cert.pem" and key
+// "01key.pem" of the working directory, the key's pass phrase and the extra trusted CA of
+// the settings and proxy.txt beside the executable, an .xlsx results workbook in the temp
+// folder, and the log file beside the executable.
 //
 // Ownership: the RunMaker keeps its own copy of the set-up (the pass phrase included,
 // held in memory only). Window thread only: the maker is called by the start button.
@@ -15,10 +15,11 @@
 #include "app/window/main_window.h"
 #include "scraper/run_setup.h"
 
-// The program's run set-up, without view and hand-off (the window supplies those).
+// The program's run set-up, without front end and hand-off (the window supplies those).
 RunSetup ProgramRunSetup(const std::string& baseUrl, const std::string& keyPassphrase,
                          const std::filesystem::path& caFile,
                          const std::filesystem::path& executableDirectory);
 
-// Makes each new run from `setup` with the window's view and hand-off filled in.
-RunMaker ScraperRunMaker(RunSetup setup);
+// Makes each new run from `setup`, reporting to the window's view and writing its log file
+// into `logDirectory`, through the window's hand-off.
+RunMaker ScraperRunMaker(RunSetup setup, std::filesystem::path logDirectory);

@@ -6,8 +6,8 @@
 // page, window thread, real .xlsx workbook).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/process_usage.h"
@@ -15,6 +15,7 @@
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_server_process.h"
@@ -108,13 +109,12 @@ void WholeRun(int pagesPerCategory) {
   std::filesystem::create_directories(logDir);
 
   RunSetup setup;
-  setup.view = &view;
+  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir);
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logDir / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
-  setup.logDirectory = logDir;
 
   const int listingPages = 3 * pagesPerCategory;
   const int cards = 3 * 20 * pagesPerCategory;
@@ -123,8 +123,11 @@ void WholeRun(int pagesPerCategory) {
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
   run->Resume();
-  // Polled rarely, so that the waiting adds next to nothing to the CPU time measured.
-  while (!run->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!run->WaitFinished(std::chrono::minutes(10))) {
+    std::printf("whole run %d listing pages + %d cards: not finished in 10 minutes\n",
+                listingPages, cards);
+    std::exit(1);
+  }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;

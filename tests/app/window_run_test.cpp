@@ -121,7 +121,7 @@ class WindowRun : public ::testing::Test {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
     setup.executableDirectory = executableFolder.path();
-    setup.makeRun = ScraperRunMaker(TestRunSetup());
+    setup.makeRun = ScraperRunMaker(TestRunSetup(), executableFolder.path());
     setup.openResults = [this](const std::filesystem::path& file) {
       shownResults.push_back(file);
       return true;

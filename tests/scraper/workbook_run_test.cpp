@@ -9,6 +9,7 @@
 #include "scraper/card_parser.h"
 #include "scraper/column_letters.h"
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
@@ -65,7 +66,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   TestWindowThread window;
   PlainRunView view({server.Url(catalog.categories[0].path)});
   RunSetup setup;
-  setup.view = &view;
+  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, temp_);
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
@@ -73,7 +74,6 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   setup.fetch.timings.retryPause = std::chrono::milliseconds(10);
   setup.fetch.timings.finalWait = std::chrono::milliseconds(10);
   setup.timings.loopSleep = std::chrono::milliseconds(5);
-  setup.logDirectory = temp_;
   const fs::path workbookFolder = temp_ / "workbooks";
   fs::create_directory(workbookFolder);
   setup.workbook = [&](WorkbookLog log) {
@@ -82,10 +82,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
 
   auto run = TScraper::Create(setup);
   run->Resume();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!run->Finished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(run->Finished());
+  ASSERT_TRUE(run->WaitFinished(std::chrono::seconds(60)));
 
   const std::vector<fs::path> shown = view.Shown();
   ASSERT_EQ(shown.size(), 1u);

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "base/log_timestamp.h"
+
 class FakeWorker;
 
 struct FakeWorkers::Records {
@@ -39,8 +41,8 @@ struct FakeWorkers::Records {
   }
 };
 
-// Every member runs with the records' mutex held, so a fake that is being released is
-// never destroyed at the same time.
+// The records' mutex is held whenever a fake that another thread may release is touched,
+// so a fake that is being released is never destroyed at the same time.
 class FakeWorker final : public FetchWorker {
  public:
   FakeWorker(WorkerSetup setup, std::shared_ptr<FakeWorkers::Records> records)
@@ -56,14 +58,21 @@ class FakeWorker final : public FetchWorker {
   }
 
   void Start() override {
-    std::lock_guard lock(records_->mutex);
-    records_->startedUrls.push_back(setup_.url);
-    records_->started.notify_all();
-    if (records_->held.count(setup_.url) != 0) {
-      records_->waiting.push_back(this);
-      return;
+    FetchOutcome outcome;
+    {
+      std::lock_guard lock(records_->mutex);
+      records_->startedUrls.push_back(setup_.url);
+      records_->started.notify_all();
+      if (records_->held.count(setup_.url) != 0) {
+        records_->waiting.push_back(this);
+        return;
+      }
+      outcome = records_->OutcomeFor(setup_.url);
     }
-    FinishLocked();
+    // Not waiting: only this thread, the owner's, touches the fake.
+    if (outcome.result != 1) LogFailedAttempt(outcome.statusText);
+    std::lock_guard lock(records_->mutex);
+    FinishLocked(std::move(outcome));
   }
 
   void Terminate() override {
@@ -75,14 +84,22 @@ class FakeWorker final : public FetchWorker {
   const std::string& Url() const { return setup_.url; }
 
   // Ends the fetch as the real worker would; the records' mutex is held.
-  void FinishLocked() {
-    FetchOutcome outcome = records_->OutcomeFor(setup_.url);
+  void FinishLocked(FetchOutcome outcome) {
     if (setup_.runEnded.stop_requested()) return;
     if (outcome.result == 1 && terminated_) return;
     setup_.registry->RegisterFinished(*this, std::move(outcome));
   }
 
  private:
+  // The log line of a failed attempt, through the hand-off, as the real worker writes it.
+  void LogFailedAttempt(const std::string& statusText) {
+    if (setup_.LogsMemo == nullptr || setup_.handOff == nullptr) return;
+    LogMemo* memo = setup_.LogsMemo;
+    const std::string text = statusText + " для " + setup_.url;
+    setup_.handOff->InvokeAndWait(
+        [memo, &text] { memo->AppendLine(FormatLogTimestamp() + ": " + text); }, setup_.runEnded);
+  }
+
   const WorkerSetup setup_;
   const std::shared_ptr<FakeWorkers::Records> records_;
   bool terminated_ = false;
@@ -125,7 +142,7 @@ bool FakeWorkers::Release(const std::string& url) {
   if (fake == waiting.end()) return false;
   FakeWorker* released = *fake;
   waiting.erase(fake);
-  released->FinishLocked();
+  released->FinishLocked(records_->OutcomeFor(url));
   return true;
 }
 

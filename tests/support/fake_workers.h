@@ -4,10 +4,11 @@
 // for a URL without either, with "ERROR_Not Found" (result -1, status 404).
 //
 // By default a fake ends its fetch inside Start(), on the caller's thread, so a run's pass
-// starts and collects the same worker and the order of events is fixed. A held URL's fake
-// waits instead until the test releases it (from any thread); it then registers as the
-// real worker would: not at all when its run has ended, nor after a stop request when the
-// page was fetched.
+// starts and collects the same worker and the order of events is fixed; a failing one
+// first logs one failed attempt ("<status> для <url>") through the hand-off, as a real
+// worker with one attempt does. A held URL's fake waits instead until the test releases
+// it (from any thread); it then registers as the real worker would: not at all when its
+// run has ended, nor after a stop request when the page was fetched.
 //
 // Threads: every member may be called from any thread. Ownership: the factory's fakes
 // share this object's records, which stay valid while any fake lives.
