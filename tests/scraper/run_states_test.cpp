@@ -163,8 +163,11 @@ TEST_P(RunStates, Row) {
   EXPECT_EQ(Story(view.Texts()), row.log);
   EXPECT_EQ(BookCalls(), row.book);
   EXPECT_EQ(FetchedTargets(), row.fetched);
+  const auto writes = std::count(row.book.begin(), row.book.end(), "WriteRow");
+  EXPECT_EQ(RowUrls().size(), static_cast<std::size_t>(writes - (row.refusedRow > 0 ? 1 : 0)));
   const bool shown = std::count(row.book.begin(), row.book.end(), "Finish 1") == 1;
-  EXPECT_EQ(view.CallsStartingWith("ShowResults ").size(), shown ? 1u : 0u);
+  EXPECT_EQ(view.CallsStartingWith("ShowResults "),
+            shown ? std::vector<std::string>{"results.xlsx"} : std::vector<std::string>{});
   const auto pauses = static_cast<std::size_t>(std::count(row.log.begin(), row.log.end(), kPausing));
   EXPECT_EQ(view.CallsStartingWith("ArmResumeTimer "), std::vector<std::string>(pauses, "30000"));
   EXPECT_EQ(suspendedWhenArmed, std::vector<bool>(pauses, true));
@@ -337,7 +340,9 @@ TEST_P(PausedRun, HoldsAtItsNextPausePointUntilResumed) {
   ASSERT_TRUE(run->WaitFinished(10s));
   run.reset();
   EXPECT_EQ(RowUrls().size(), c.rowsInTheEnd);
-  EXPECT_EQ(Story(view.Texts()).back(), kEnded);
+  const std::vector<std::string> story = Story(view.Texts());
+  EXPECT_NE(std::find(story.begin(), story.end(), kCollected), story.end());
+  EXPECT_EQ(story.back(), kEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
