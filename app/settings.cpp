@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 
-#ifndef PRODUCER_SCRAPER_DEFAULT_BASE_URL
-#define PRODUCER_SCRAPER_DEFAULT_BASE_URL "https://127.0.0.1:48443"
-#endif
-#ifndef PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME
-#define PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME "producers.example"
+// The defaults are the build's cache variables PRODUCER_SCRAPER_BASE_URL and
+// PRODUCER_SCRAPER_DISPLAY_NAME (CMakeLists.txt), and only those.
+#if !defined(PRODUCER_SCRAPER_DEFAULT_BASE_URL) || !defined(PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME)
+#error "the build defines PRODUCER_SCRAPER_DEFAULT_BASE_URL and PRODUCER_SCRAPER_DEFAULT_DISPLAY_NAME"
 #endif
 
 namespace {

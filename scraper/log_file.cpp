@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "text/system_error_text.h"
 
 #ifdef _WIN32
 #include "text/encoding.h"
@@ -28,7 +29,7 @@ std::string FileText(const std::vector<std::string>& lines) {
 #endif
 }
 
-std::string SystemError(int error) { return error != 0 ? std::strerror(error) : "ошибка записи"; }
+std::string SystemError(int error) { return error != 0 ? SystemErrorText(error) : "ошибка записи"; }
 
 }  // namespace
 

@@ -7,13 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "scraper/column_letters.h"
+#include "text/system_error_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -27,7 +27,6 @@ constexpr std::array<const char*, ProducerRecord::kColumnCount> kHeaders = {
 constexpr std::array<int, 3> kTextColumns = {8, 10, 11};
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
 constexpr const char* kFolderTemplate = "producer-scraper-XXXXXX";
-constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -37,7 +36,7 @@ bool IsTextColumn(int columnIndex) {
 
 std::string Quoted(const std::filesystem::path& path) { return "«" + path.string() + "»"; }
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return SystemErrorText(error); }
 
 // UTF-16 code units of a well-formed UTF-8 sequence of `length` bytes.
 std::size_t Utf16Units(std::size_t length) { return length == 4 ? 2 : 1; }
@@ -68,7 +67,7 @@ CellText FitCellText(std::string_view text, std::size_t limit) {
     if (step.valid) {
       fitted.text.append(text, pos, step.length);
     } else {
-      fitted.text += kReplacement;
+      fitted.text += kReplacementCharacter;
     }
     pos += step.length;
   }

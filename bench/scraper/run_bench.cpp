@@ -21,6 +21,7 @@
 #include "tests/catalog_server/catalog_server_process.h"
 #include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/plain_run_view.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 
@@ -105,8 +106,8 @@ void WholeRun(int pagesPerCategory) {
   std::vector<std::optional<std::string>> selection;
   for (const auto& category : catalog.categories) selection.push_back(server.BaseUrl() + category.path);
   PlainRunView view(std::move(selection));
-  const std::filesystem::path logDir = std::filesystem::temp_directory_path() / "bench_run_logs";
-  std::filesystem::create_directories(logDir);
+  const TempFolder logFolder("bench-run-logs");
+  const std::filesystem::path& logDir = logFolder.path();
 
   RunSetup setup;
   setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir);
@@ -142,7 +143,6 @@ void WholeRun(int pagesPerCategory) {
               cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
               static_cast<double>(peakAfter - peakBefore) * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
-  std::filesystem::remove_all(logDir);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/category_file.h"
-#include "core_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 TEST(CategoryFileReading, ReadsTheFileInTheDirectory) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "categories.txt", kBom + "Группа\r\nРубрика=https://h/r\r\n");
   const auto reading = ReadCategoryFile(folder.path());
   ASSERT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded);
@@ -114,7 +114,7 @@ TEST(CategoryFileReading, ReadsTheFileInTheDirectory) {
 }
 
 TEST(CategoryFileReading, EmptyFileIsLoadedWithoutEntries) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "categories.txt", "");
   const auto reading = ReadCategoryFile(folder.path());
   EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded);
@@ -122,13 +122,13 @@ TEST(CategoryFileReading, EmptyFileIsLoadedWithoutEntries) {
 }
 
 TEST(CategoryFileReading, MissingFile) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "Categories.txt", "a=b");  // the name is exact
   EXPECT_EQ(ReadCategoryFile(folder.path()).outcome, CategoryFileReading::Outcome::Missing);
 }
 
 TEST(CategoryFileReading, UnreadableNamesTheFileAndTheReason) {
-  TestFolder folder;
+  TempFolder folder;
   std::filesystem::create_directory(folder.path() / "categories.txt");
   WriteFile(folder.path() / "plain", "x");
   const struct {

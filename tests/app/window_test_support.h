@@ -1,38 +1,19 @@
-// Helpers for the window tests: a temporary folder, and a watcher that finds the next
-// modal message box, records what it shows and closes it.
+// Helpers for the window tests: a watcher that finds the next modal message box, records
+// what it shows and closes it; and the tests' temporary folder.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "app/window/main_window.h"
-
-// A fresh folder under the system's temp folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "window-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : throw std::runtime_error("mkdtemp");
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+#include "tests/support/temp_folder.h"
 
 struct SeenMessageBox {
   std::string title;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fetch/proxy_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProxyCase>& test) { return test.param.name; });
 
 TEST(ProxyFile, MissingOrUnreadableMeansNoProxy) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("proxy-file-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const TempFolder temp("proxy-file");
+  const std::filesystem::path folder = temp.path();
   std::ofstream(folder / "plain") << "x";
   std::ofstream(folder / "proxy.txt") << "127.0.0.1:3128\n";
   EXPECT_TRUE(ReadProxyFile(folder / "proxy.txt").useProxy);
@@ -55,7 +55,6 @@ TEST(ProxyFile, MissingOrUnreadableMeansNoProxy) {
     EXPECT_FALSE(setting.useProxy) << path;
     EXPECT_EQ(setting.firstLine, "") << path;
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/catalog_server/catalog_test_server.h"
 #include "tests/fetch/tinyproxy_process.h"
 #include "tests/fetch/worker_harness.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -325,19 +326,13 @@ TEST(ScrapingThread, APoolDestroyedWhileItsWorkersFetchEndsThemAtOnce) {
 
 class ScrapingThreadProxyFile : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("fetch-proxy-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   std::filesystem::path Write(const std::string& text) {
     const auto file = folder_ / "proxy.txt";
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
-  std::filesystem::path folder_;
+  const TempFolder temp_{"fetch-proxy"};
+  const std::filesystem::path folder_ = temp_.path();
 };
 
 TEST_F(ScrapingThreadProxyFile, DownloadsThroughTheNamedProxy) {

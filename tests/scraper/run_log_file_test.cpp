@@ -3,22 +3,14 @@
 #include "scraper/tick_counter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace {
+#include "tests/support/temp_folder.h"
 
-std::filesystem::path FreshDirectory() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("run_log_file_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+namespace {
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,7 +26,8 @@ TEST(RunLogFileTest, NameCarriesTheSignedTick) {
 }
 
 TEST(RunLogFileTest, EveryLineEndsInCrLfAndAnOldFileIsReplaced) {
-  const auto path = FreshDirectory() / "log-1.txt";
+  const TempFolder folder("run-log-file");
+  const auto path = folder.path() / "log-1.txt";
   std::ofstream(path) << "an older, longer content that must go away entirely\n";
   ASSERT_FALSE(WriteLogFile(path, {"01.02.25 10:00:00: Начинаем", "last"}).has_value());
   EXPECT_EQ(ReadBytes(path), "01.02.25 10:00:00: Начинаем\r\nlast\r\n");
@@ -43,7 +36,8 @@ TEST(RunLogFileTest, EveryLineEndsInCrLfAndAnOldFileIsReplaced) {
 }
 
 TEST(RunLogFileTest, FailureGivesTheSystemsReason) {
-  const auto dir = FreshDirectory();
+  const TempFolder folder("run-log-file");
+  const auto& dir = folder.path();
   std::ofstream(dir / "file") << "x";
   const auto throughFile = WriteLogFile(dir / "file" / "log-1.txt", {"line"});
   ASSERT_TRUE(throughFile.has_value());

@@ -14,6 +14,7 @@
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/plain_run_view.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 #include "workbook_reader.h"
@@ -47,14 +48,8 @@ Catalog SmallCatalog() {
 
 class WorkbookRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "workbook-run-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(temp_); }
-
-  fs::path temp_;
+  const TempFolder folder_{"workbook-run-test"};
+  const fs::path temp_ = folder_.path();
 };
 
 TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
