@@ -23,10 +23,18 @@ class WindowThreadHere {
       : queue_([this] {
           std::lock_guard lock(mutex_);
           woken_ = true;
+          ++wakes_;
           wake_.notify_all();
         }) {}
 
   HandOffQueue& queue() { return queue_; }
+
+  // Waits until the queue has woken the window thread `count` times: so many calls are
+  // queued. False after 5 s.
+  bool WaitForWakes(int count) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, 5s, [&] { return wakes_ >= count; });
+  }
 
   // Runs queued callbacks until `done` is ready, at most 5 s.
   template <typename T>
@@ -46,6 +54,7 @@ class WindowThreadHere {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
+  int wakes_ = 0;
   HandOffQueue queue_;
 };
 
@@ -94,7 +103,7 @@ TEST(HandOffQueue, AbandonedCallIsNeverRun) {
   auto caller = std::async(std::launch::async, [&] {
     return window.queue().InvokeAndWait([&] { ran = true; }, abandon.get_token());
   });
-  std::this_thread::sleep_for(20ms);  // the call is queued, the window thread is busy
+  ASSERT_TRUE(window.WaitForWakes(1));  // the call is queued, the window thread is busy
   abandon.request_stop();
   EXPECT_EQ(caller.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(caller.get());
@@ -108,7 +117,7 @@ TEST(HandOffQueue, ReleaseAllFreesWaitingCallersAndRefusesLaterOnes) {
   auto waiting = std::async(std::launch::async, [&] {
     return window.queue().InvokeAndWait([&] { ++ran; });
   });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(window.WaitForWakes(1));
   window.queue().ReleaseAll();
   EXPECT_EQ(waiting.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(waiting.get());
