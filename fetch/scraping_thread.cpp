@@ -38,7 +38,8 @@ void TScrapingThread::Execute(std::stop_token stop) {
   try {
     const ProxySetting proxySetting = ReadProxyFile(setup_.config.proxyFile);
     outcome.proxy = proxySetting.firstLine;
-    client = std::make_unique<HttpsGet>(setup_.config, proxySetting.Address(), setup_.CustomHeaders);
+    client =
+        std::make_unique<HttpsGet>(setup_.config, proxySetting.Address(), setup_.CustomHeaders);
     registers = FetchPage(*client, stop, outcome);
   } catch (const std::exception& failure) {
     Fallback(failure.what(), stop, outcome);

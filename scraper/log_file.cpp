@@ -29,7 +29,9 @@ std::string FileText(const std::vector<std::string>& lines) {
 #endif
 }
 
-std::string SystemError(int error) { return error != 0 ? SystemErrorText(error) : "ошибка записи"; }
+std::string SystemError(int error) {
+  return error != 0 ? SystemErrorText(error) : "ошибка записи";
+}
 
 }  // namespace
 
