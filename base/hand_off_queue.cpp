@@ -43,7 +43,10 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
     call->abandoned = true;  // RunPending skips it; the callback reference dies with us
     return false;
   }
-  if (call->error) std::rethrow_exception(call->error);
+  // The error goes with the caller alone: the window thread keeps no reference to it, so
+  // the caller's thread is the one that destroys it.
+  const std::exception_ptr error = std::exchange(call->error, nullptr);
+  if (error) std::rethrow_exception(error);
   return true;
 }
 
