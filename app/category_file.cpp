@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "text/system_error_text.h"
 
 namespace {
 
@@ -25,10 +26,9 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string ReasonText(int error) { return std::system_category().message(error); }
 
 std::string UnreadableText(const std::filesystem::path& file, int error) {
-  return "Не удалось прочитать файл \"" + file.string() + "\": " + ReasonText(error);
+  return "Не удалось прочитать файл \"" + file.string() + "\": " + SystemErrorText(error);
 }
 
 // Reads the whole file; returns 0 on success, else the errno of the failure.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/messages.h"
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 
 RunControl::RunControl(RunControlView& view, RunFactory createRun)
     : RunControl(view, std::move(createRun), [] { return FormatLogTimestamp(); }) {}

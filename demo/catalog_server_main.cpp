@@ -20,7 +20,7 @@
 #include <string>
 
 #include "demo/demo_catalog.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_test_server.h"
 
 namespace {
 

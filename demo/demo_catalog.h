@@ -11,6 +11,6 @@
 
 #include <filesystem>
 
-#include "tests/support/catalog_pages.h"
+#include "tests/catalog_server/catalog_pages.h"
 
 Catalog LoadDemoCatalog(const std::filesystem::path& file, int pageSize);

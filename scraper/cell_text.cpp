@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 // UTF-16 code units of a well-formed UTF-8 sequence of `length` bytes.
 std::size_t Utf16Units(std::size_t length) { return length == 4 ? 2 : 1; }
 
@@ -27,7 +25,7 @@ CellText FitCellText(std::string_view text, std::size_t limit) {
     if (step.valid) {
       fitted.text.append(text, pos, step.length);
     } else {
-      fitted.text += kReplacement;
+      fitted.text += kReplacementCharacter;
     }
     pos += step.length;
   }

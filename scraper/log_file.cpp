@@ -1,8 +1,7 @@
 #include "scraper/log_file.h"
 
-#include <system_error>
-
 #include "scraper/new_file.h"
+#include "text/system_error_text.h"
 
 #ifdef _WIN32
 #include "text/encoding.h"
@@ -23,7 +22,9 @@ std::string FileText(const std::vector<std::string>& lines) {
 #endif
 }
 
-std::string SystemError(int error) { return std::system_category().message(error); }
+std::string SystemError(int error) {
+  return error != 0 ? SystemErrorText(error) : "ошибка записи";
+}
 
 // The reason a started file could not be completed, and what became of its part.
 std::string IncompleteFile(int error, NewFile& file) {

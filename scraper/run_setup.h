@@ -1,18 +1,21 @@
-// What a run is created with: the window's view and hand-off, the most listing fetches at
-// once, the catalog base URL, the fetch workers' set-up, the results workbook and the
-// folder of the log file. The window (or a test) fills it in and hands it to
-// TScraper::Create; the run keeps a copy. `view` and `handOff` are not owned: they must
-// outlive the run's thread (the window ends the run with Abandon before it goes).
+// What a run is created with: its front end and the hand-off to the front end's thread,
+// the most listing fetches at once, the catalog base URL, the fetch workers (their set-up
+// and the factory that makes them) and the results workbook. The window (or a test) fills
+// it in and hands it to TScraper::Create; the run keeps a copy and a share of the front
+// end. `handOff` is not owned: it must outlive the run's thread (the window ends the run
+// with Abandon before it goes).
 #pragma once
 
 #include <chrono>
-#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "base/hand_off.h"
 #include "fetch/fetch_config.h"
-#include "fetch/hand_off.h"
+#include "fetch/fetch_worker.h"
+#include "fetch/scraping_thread.h"
 #include "scraper/results_workbook.h"
-#include "scraper/run_view.h"
+#include "scraper/run_front_end.h"
 
 // The run's own pacing. The default is the program's constant; tests shorten it.
 struct RunTimings {
@@ -20,12 +23,12 @@ struct RunTimings {
 };
 
 struct RunSetup {
-  RunView* view = nullptr;           // used on the window thread only, through handOff
-  WindowHandOff* handOff = nullptr;  // runs the run's callbacks on the window thread
-  int Limit = 5;                     // most fetch workers at once in the listing phase
-  std::string baseUrl;               // scheme and host of the catalog, no slash at the end
-  FetchConfig fetch;                 // given to every fetch worker
-  WorkbookFactory workbook;          // makes the results workbook of the card phase
-  std::filesystem::path logDirectory;  // the executable's folder: "log-%d.txt" goes here
+  std::shared_ptr<RunFrontEnd> frontEnd;  // used on its own thread only, through handOff
+  WindowHandOff* handOff = nullptr;       // runs the run's reports on the front end's thread
+  int Limit = 5;                          // most fetch workers at once in the listing phase
+  std::string baseUrl;                    // scheme and host of the catalog, no slash at the end
+  FetchConfig fetch;                      // given to every fetch worker
+  WorkerFactory workers = TScrapingThread::Create;  // makes the fetch workers
+  WorkbookFactory workbook;               // makes the results workbook of the card phase
   RunTimings timings;
 };

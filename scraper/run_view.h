@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fetch/log_memo.h"
+#include "base/log_memo.h"
 
 class RunView : public LogMemo {
  public:

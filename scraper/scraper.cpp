@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 #include "scraper/card_parser.h"
-#include "scraper/log_file.h"
-#include "scraper/tick_counter.h"
 #include "text/log_text.h"
 #include "text/trim.h"
 #include "text/utf8.h"
@@ -16,47 +16,44 @@
 namespace {
 
 // Unwinds the run's thread when the run is abandoned (the program quits). It is not a
-// std::exception, and every error handler of the run lets it pass.
+// std::exception, so only the thread body catches it.
 struct RunAbandoned {};
 
 constexpr std::size_t kTestExportCards = 5;
-constexpr int kErrorPauseMs = 30000;
+constexpr std::chrono::milliseconds kErrorPause{30000};
 constexpr std::size_t kErrorMessageCharacters = 200;
-constexpr std::size_t kErrorPrefixCharacters = 6;  // "ERROR_"
 
-std::string ErrorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(std::move(error));
-  } catch (const std::exception& e) {
-    return std::string("ERROR_") + e.what();
-  } catch (...) {
-    return "ERROR_неизвестная ошибка";
-  }
-}
+// A log line of the run: the time stamp, ": " and the text on one line.
+std::string LogLine(std::string_view text) { return FormatLogTimestamp() + ": " + OneLine(text); }
 
 }  // namespace
-
-// How the two phases differ inside the fetch loop.
-struct TScraper::Phase {
-  std::size_t mostRunning;
-  void (TScraper::*progressOnTake)();
-  void (TScraper::*pageStep)(const std::string& page, const std::string& pageUrl);
-};
 
 std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
   return std::shared_ptr<TScraper>(new TScraper(std::move(setup)));
 }
 
-TScraper::TScraper(RunSetup setup) : setup_(std::move(setup)), Limit(setup_.Limit) {}
+TScraper::TScraper(RunSetup setup)
+    : setup_(std::move(setup)),
+      Limit(setup_.Limit),
+      listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()),
+      cardWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()) {}
 
 TScraper::~TScraper() {
   if (thread_.joinable()) thread_.join();
 }
 
+WorkerSetup TScraper::WorkerTemplate() const {
+  WorkerSetup common;
+  common.config = setup_.fetch;
+  common.LogsMemo = setup_.frontEnd.get();
+  common.handOff = setup_.handOff;
+  return common;
+}
+
 // ---- Run control (any thread) ----
 
 void TScraper::Resume() {
-  std::lock_guard lock(gateMutex_);
+  MutexLock lock(gateMutex_);
   suspended_ = false;
   if (!started_) {
     started_ = true;
@@ -66,75 +63,102 @@ void TScraper::Resume() {
 }
 
 void TScraper::Suspend() {
-  std::lock_guard lock(gateMutex_);
+  MutexLock lock(gateMutex_);
   suspended_ = true;
 }
 
 void TScraper::Terminate() { stop_.request_stop(); }
 
 bool TScraper::Suspended() const {
-  std::lock_guard lock(gateMutex_);
+  MutexLock lock(gateMutex_);
   return suspended_;
 }
 
-bool TScraper::Finished() const { return finished_.load(); }
+bool TScraper::Finished() const {
+  MutexLock lock(gateMutex_);
+  return finished_;
+}
 
 void TScraper::Abandon() {
   stop_.request_stop();
   runEnded_.request_stop();
-  std::lock_guard lock(gateMutex_);
+  MutexLock lock(gateMutex_);
   abandoned_ = true;
   gate_.notify_all();
 }
 
-// ---- The run's thread ----
+bool TScraper::WaitFinished(std::chrono::milliseconds bound) const {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  MutexLock lock(gateMutex_);
+  while (!finished_ && WokenBefore(until)) {
+  }
+  return finished_;
+}
+
+bool TScraper::WaitUntilHeld(std::chrono::milliseconds bound) const {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  MutexLock lock(gateMutex_);
+  while (!held_ && WokenBefore(until)) {
+  }
+  return held_;
+}
+
+// ---- The run's thread, state by state ----
 
 void TScraper::ThreadBody() {
   try {
     Execute();
   } catch (const RunAbandoned&) {
     // The program is quitting: nothing more is shown or written.
-  } catch (...) {
-    // Execute handles its own errors; nothing may leave the thread.
+  } catch (const std::exception&) {
+    // The end report itself failed: nobody is left to tell.
   }
   // Workers go quiet before the window can see the run finished and start another,
   // so a later run's log never holds this run's lines.
   runEnded_.request_stop();
-  finished_.store(true);
-  ReapLeftoverWorkers();
+  Enter(RunState::Ended);
+  {
+    MutexLock lock(gateMutex_);
+    finished_ = true;
+  }
+  gate_.notify_all();
+  listingWorkers_.Reap();
+  cardWorkers_.Reap();
 }
 
 void TScraper::Execute() {
-  FetchListsLock = std::make_shared<std::mutex>();
   try {
-    CursorHourGlass = true;
-    Hand(&TScraper::SetRunningState);
     RunPhases();
-  } catch (const RunAbandoned&) {
-    throw;
-  } catch (...) {
-    // A failure of the window's callbacks outside the phases' own handlers: the run
-    // still ends as every run does.
+  } catch (const std::exception&) {
+    // A report failed outside a phase's own work: the run still ends as every run does.
   }
-  CursorHourGlass = false;
-  Hand(&TScraper::SetRunningState);
+  Enter(RunState::Finishing);
+  Report([](RunFrontEnd& frontEnd) { frontEnd.RunEnded(); });
 }
 
 void TScraper::RunPhases() {
-  LogMessageText = "Подключаемся к сайту...";
-  Hand(&TScraper::AddLogLine);
+  Enter(RunState::Starting);
+  Report([](RunFrontEnd& frontEnd) { frontEnd.RunStarted(); });
+  AddLogLine("Подключаемся к сайту...");
   ReadSelection();
-  if (ListingPhase()) return;
+
+  Enter(RunState::Listing);
+  const PhaseEnd listing = ListingPhase();
+  if (listing.reason == PhaseEnd::Stopped) return;
+  if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
+
+  Enter(RunState::BetweenPhases);
   BetweenPhases();
-  if (lists_.PendingUrls.empty()) return;
+  if (lists_.PendingUrls.empty()) return;  // no workbook and no finish line
+
+  Enter(RunState::Cards);
   CardPhase();
 }
 
 void TScraper::ReadSelection() {
-  if (!HandQuietly([this] { ReadInputs(); })) throw RunAbandoned();
-  PausePoint();
+  Report([this](RunFrontEnd& frontEnd) { inputs_ = frontEnd.ReadInputs(); });
   const std::string wholeCatalog = setup_.baseUrl + "/producers";
-  for (const std::optional<std::string>& item : selection_) {
+  for (const std::optional<std::string>& item : inputs_.selection) {
     if (!item) continue;  // an item without a URL is skipped
     const std::string listingUrl = *item == "0" ? wholeCatalog : *item;
     lists_.PendingUrls.push_back(listingUrl);
@@ -143,26 +167,50 @@ void TScraper::ReadSelection() {
   }
 }
 
-bool TScraper::ListingPhase() {
+template <typename Work>
+TScraper::PhaseEnd TScraper::Guarded(Work work) {
   try {
-    ProgressBarPosition = 0;
-    const Phase listing{static_cast<std::size_t>(std::max(Limit, 1)),
-                        &TScraper::ListingProgress, &TScraper::ListingPageStep};
-    return FetchLoop(listing) == LoopEnd::Stopped;
-  } catch (const RunAbandoned&) {
-    throw;
-  } catch (...) {
-    result = ErrorText(std::current_exception());
-    Hand(&TScraper::ShowRunResult);
-    return false;  // the run goes on with the cards found so far
+    return {work(), {}};
+  } catch (const std::exception& error) {
+    return {PhaseEnd::Failed, error.what()};
   }
+}
+
+TScraper::PhaseEnd TScraper::ListingPhase() {
+  return Guarded([this] {
+    ProgressBarPosition = 0;
+    const Phase listing{
+        static_cast<std::size_t>(std::max(Limit, 1)), listingWorkers_,
+        [this] {
+          ProgressBarPosition = static_cast<std::int32_t>(lists_.SeenListingUrls.Count()) - 1;
+          ProgressBarMax = lists_.ListingPageCount;
+        },
+        [this](const std::string& page, const std::string&) {
+          AddLogLine(ReadListingPage(page, setup_.baseUrl, lists_));
+        }};
+    return FetchLoop(listing);
+  });
+}
+
+// The error pause: the error and pause lines, then the run suspends itself, arms the
+// resume timer and waits at the pause point right after it until it is resumed. No pause
+// point comes between the lines and the timer.
+void TScraper::ErrorPause(const std::string& error) {
+  Enter(RunState::ErrorPause);
+  const std::string message = CutToCharacters(OneLine(error), kErrorMessageCharacters);
+  HandOff([&message](RunFrontEnd& frontEnd) {
+    frontEnd.AppendLine(LogLine("Ошибка: " + message));
+    frontEnd.AppendLine(LogLine("Включаем паузу на 30 секунд"));
+  });
+  Suspend();
+  Report([](RunFrontEnd& frontEnd) { frontEnd.StartResumeTimer(kErrorPause); });
 }
 
 void TScraper::BetweenPhases() {
   ProgressBarPosition = 0;
-  Hand(&TScraper::UpdateProgress);
+  UpdateProgress();
   lists_.PendingUrls.assign(lists_.CardUrls.begin(), lists_.CardUrls.end());
-  if (testExport_ && lists_.PendingUrls.size() > kTestExportCards) {
+  if (inputs_.testExport && lists_.PendingUrls.size() > kTestExportCards) {
     lists_.PendingUrls.resize(kTestExportCards);
   }
   lists_.CardUrls.clear();
@@ -170,198 +218,133 @@ void TScraper::BetweenPhases() {
 
 void TScraper::CardPhase() {
   std::unique_ptr<ResultsWorkbook> book;
-  std::exception_ptr reportFailure;  // a failure of the error report itself
-  try {
-    try {
-      book = setup_.workbook([this](const std::string& text) { LogWorkbookLine(text); });
-      if (!book) throw std::runtime_error("файл результатов не создан");
-      CardLoop(*book);
-    } catch (const RunAbandoned&) {
-      throw;
-    } catch (...) {
-      result = ErrorText(std::current_exception());
-      Hand(&TScraper::ShowRunResult);
-      result = "ok";
-      Hand(&TScraper::ShowRunResult);
-    }
-  } catch (const RunAbandoned&) {
-    throw;
-  } catch (...) {
-    reportFailure = std::current_exception();
-  }
-  workbook_ = nullptr;
-  FinishCardPhase(book.get());
-  if (reportFailure) std::rethrow_exception(reportFailure);
+  const PhaseEnd cards = Guarded([this, &book] {
+    book = setup_.workbook([this](const std::string& text) { LogWorkbookLine(text); });
+    if (!book) throw std::runtime_error("файл результатов не создан");
+    book->Open();
+    return CardLoop(*book);
+  });
+  if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
+  if (cards.reason != PhaseEnd::Stopped) AddLogLine("Сбор данных завершен");
+  Enter(RunState::Finishing);
+  CloseWorkbook(book.get());
 }
 
-void TScraper::CardLoop(ResultsWorkbook& book) {
-  workbook_ = &book;
-  book.Open();
+TScraper::PhaseEnd::Reason TScraper::CardLoop(ResultsWorkbook& book) {
   ProgressBarPosition = 0;
   ProgressBarMax = static_cast<std::int32_t>(lists_.PendingUrls.size());
-  const Phase cards{1, &TScraper::CardProgress, &TScraper::CardPageStep};
-  if (FetchLoop(cards) == LoopEnd::Done) {
-    result = "ok";
-    Hand(&TScraper::ShowRunResult);
-  }
+  const Phase cards{1, cardWorkers_, [this] { ++ProgressBarPosition; },
+                    [this, &book](const std::string& page, const std::string& url) {
+                      const ProducerRecord record = ParseProducerCard(page, url);
+                      AnyCardParsed = true;
+                      book.WriteRow(record);
+                    }};
+  return FetchLoop(cards);
 }
 
-void TScraper::FinishCardPhase(ResultsWorkbook* book) {
-  if (AnyCardParsed) {
-    LogMessageText = "Открываем файл с результатами";
-    Hand(&TScraper::AddLogLine);
-  }
-  if (book) {
+void TScraper::CloseWorkbook(ResultsWorkbook* book) {
+  if (AnyCardParsed) AddLogLine("Открываем файл с результатами");
+  if (book != nullptr) {
     const std::filesystem::path file = book->Finish(AnyCardParsed);
-    if (!file.empty()) {
-      RunView* view = setup_.view;
-      if (!HandQuietly([view, &file] { view->ShowResults(file); })) throw RunAbandoned();
-      PausePoint();
-    }
+    if (!file.empty()) Report([&file](RunFrontEnd& frontEnd) { frontEnd.ShowResults(file); });
   }
   ProgressBarPosition = 0;
-  Hand(&TScraper::UpdateProgress);
+  UpdateProgress();
 }
 
 // ---- The fetch loop ----
 
-void TScraper::ListingProgress() {
-  ProgressBarPosition = static_cast<std::int32_t>(lists_.SeenListingUrls.Count()) - 1;
-  ProgressBarMax = lists_.ListingPageCount;
-}
-
-void TScraper::CardProgress() { ++ProgressBarPosition; }
-
-void TScraper::ListingPageStep(const std::string& page, const std::string&) {
-  LogMessageText = ReadListingPage(page, setup_.baseUrl, lists_);
-  Hand(&TScraper::AddLogLine);
-}
-
-void TScraper::CardPageStep(const std::string& page, const std::string& pageUrl) {
-  const ProducerRecord record = ParseProducerCard(page, pageUrl);
-  AnyCardParsed = true;
-  workbook_->WriteRow(record);
-}
-
-TScraper::LoopEnd TScraper::FetchLoop(const Phase& phase) {
-  RunningList = std::make_shared<WorkerList>();
-  FinishedList = std::make_shared<WorkerList>();
-  {
-    std::lock_guard lock(*FetchListsLock);
-    phaseLists_.push_back(RunningList);
-    phaseLists_.push_back(FinishedList);
-  }
+// Passes of a start step, a collect step, the done test and a sleep. The stop request
+// ends the loop at the top of a pass (the running workers are told to terminate) or
+// inside a step (they are not).
+TScraper::PhaseEnd::Reason TScraper::FetchLoop(const Phase& phase) {
   bool done = false;
   while (!StopRequested() && !done) {
-    if (RunningCount() < phase.mostRunning && !lists_.PendingUrls.empty()) {
-      const std::string next = std::move(lists_.PendingUrls.front());
-      lists_.PendingUrls.pop_front();
-      (this->*phase.progressOnTake)();
-      Hand(&TScraper::UpdateProgress);
-      if (!TrimControls(next).empty()) {
-        if (StopRequested()) return LoopEnd::Stopped;
-        StartWorker(next);
-        LoopSleep();
-      }
-    }
-    if (FinishedCount() > 0) {
-      if (StopRequested()) return LoopEnd::Stopped;
-      CollectWorker(phase);
-    }
-    if (RunningCount() == 0 && FinishedCount() == 0 && lists_.PendingUrls.empty()) done = true;
+    if (StartStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
+    if (CollectStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
+    done = phase.workers.RunningCount() == 0 && phase.workers.FinishedCount() == 0 &&
+           lists_.PendingUrls.empty();
     LoopSleep();
   }
-  if (!done) {
-    TerminateRunningWorkers();
-    return LoopEnd::Stopped;
+  if (done) return PhaseEnd::Done;
+  phase.workers.TerminateAll();
+  return PhaseEnd::Stopped;
+}
+
+// The next URL goes to a new worker when the phase has room for one.
+TScraper::Step TScraper::StartStep(const Phase& phase) {
+  if (phase.workers.RunningCount() >= phase.mostRunning || lists_.PendingUrls.empty()) {
+    return Step::Continue;
   }
-  return LoopEnd::Done;
+  const std::string next = std::move(lists_.PendingUrls.front());
+  lists_.PendingUrls.pop_front();
+  phase.progressOnTake();
+  UpdateProgress();
+  if (TrimControls(next).empty()) return Step::Continue;  // a blank URL is dropped
+  if (StopRequested()) return Step::Stopped;
+  phase.workers.StartFetch(next);
+  LoopSleep();
+  return Step::Continue;
 }
 
-void TScraper::CollectWorker(const Phase& phase) {
-  std::shared_ptr<TScrapingThread> worker = TakeFinishedWorker();
-  const std::string page = ReplaceInvalidUtf8(std::exchange(worker->html, std::string()));
-  LogMessageText = worker->url + ": " + worker->statusText;
-  const bool fetched = worker->result == 1;
-  const std::string pageUrl = worker->url;
-  worker->Terminate();
-  worker.reset();  // waits for the worker's thread
-  Hand(&TScraper::AddLogLine);
-  if (fetched) (this->*phase.pageStep)(page, pageUrl);
+// The first finished worker's page is logged and, when it was fetched, read.
+TScraper::Step TScraper::CollectStep(const Phase& phase) {
+  if (phase.workers.FinishedCount() == 0) return Step::Continue;
+  if (StopRequested()) return Step::Stopped;
+  FetchOutcome fetched = *phase.workers.TakeFinished();  // its worker is gone now
+  const std::string page = ReplaceInvalidUtf8(std::exchange(fetched.html, std::string()));
+  AddLogLine(fetched.url + ": " + fetched.statusText);
+  if (fetched.result == 1) phase.pageStep(page, fetched.url);
+  return Step::Continue;
 }
 
-void TScraper::StartWorker(const std::string& workerUrl) {
-  std::shared_ptr<TScrapingThread> worker = TScrapingThread::Create(setup_.fetch);
-  {
-    std::lock_guard lock(*FetchListsLock);
-    RunningList->push_back(worker);
-  }
-  worker->FetchListsLock = FetchListsLock;
-  worker->RunningList = RunningList;
-  worker->FinishedList = FinishedList;
-  worker->url = workerUrl;
-  worker->LogsMemo = setup_.view;
-  worker->HandOff = setup_.handOff;
-  worker->runEnded = runEnded_.get_token();
-  worker->Start();
-}
+// ---- Reports and pause points ----
 
-std::shared_ptr<TScrapingThread> TScraper::TakeFinishedWorker() {
-  std::lock_guard lock(*FetchListsLock);
-  std::shared_ptr<TScrapingThread> worker = std::move(FinishedList->front());
-  FinishedList->erase(FinishedList->begin());
-  return worker;
-}
-
-std::size_t TScraper::RunningCount() const {
-  std::lock_guard lock(*FetchListsLock);
-  return RunningList->size();
-}
-
-std::size_t TScraper::FinishedCount() const {
-  std::lock_guard lock(*FetchListsLock);
-  return FinishedList->size();
-}
-
-void TScraper::TerminateRunningWorkers() {
-  std::lock_guard lock(*FetchListsLock);
-  for (const std::shared_ptr<TScrapingThread>& worker : *RunningList) worker->Terminate();
-}
-
-void TScraper::ReapLeftoverWorkers() {
-  if (!FetchListsLock) return;
-  // Twice: a worker that was still fetching may register while the first round waits.
-  for (int round = 0; round < 2; ++round) {
-    WorkerList leftovers;
-    {
-      std::lock_guard lock(*FetchListsLock);
-      for (const std::shared_ptr<WorkerList>& list : phaseLists_) {
-        for (std::shared_ptr<TScrapingThread>& worker : *list) leftovers.push_back(std::move(worker));
-        list->clear();
-      }
-    }
-    for (const std::shared_ptr<TScrapingThread>& worker : leftovers) worker->Terminate();
-    leftovers.clear();  // each destruction waits for its worker's thread
-  }
-  std::lock_guard lock(*FetchListsLock);
-  phaseLists_.clear();
-  RunningList.reset();
-  FinishedList.reset();
-}
-
-// ---- Hand-offs and pause points ----
-
-void TScraper::Hand(void (TScraper::*callback)()) {
-  if (!HandQuietly([this, callback] { (this->*callback)(); })) throw RunAbandoned();
+void TScraper::Report(const std::function<void(RunFrontEnd&)>& call) {
+  HandOff(call);
   PausePoint();
 }
 
+void TScraper::HandOff(const std::function<void(RunFrontEnd&)>& call) {
+  RunFrontEnd& frontEnd = *setup_.frontEnd;
+  const bool handed = HandQuietly([&call, &frontEnd] {
+    try {
+      call(frontEnd);
+    } catch (const std::exception&) {
+      throw;
+    } catch (...) {
+      throw std::runtime_error("неизвестная ошибка");  // so that a phase reports it too
+    }
+  });
+  if (!handed) throw RunAbandoned();
+}
+
 bool TScraper::HandQuietly(const std::function<void()>& callback) {
-  if (!runEnded_.stop_requested() && setup_.handOff->InvokeAndWait(callback, runEnded_.get_token())) {
+  if (!runEnded_.stop_requested() &&
+      setup_.handOff->InvokeAndWait(callback, runEnded_.get_token())) {
     return true;
   }
   Abandon();  // the window has let go of its hand-off: the program is quitting
   return false;
+}
+
+void TScraper::AddLogLine(const std::string& text) {
+  Report([&text](RunFrontEnd& frontEnd) { frontEnd.AppendLine(LogLine(text)); });
+}
+
+void TScraper::UpdateProgress() {
+  Report([position = ProgressBarPosition, maximum = ProgressBarMax](RunFrontEnd& frontEnd) {
+    frontEnd.UpdateProgress(position, maximum);
+  });
+}
+
+void TScraper::LogWorkbookLine(const std::string& text) {
+  // Called from inside the workbook, which must not be unwound: an abandoned run is
+  // noticed at the run's next pause point instead.
+  RunFrontEnd& frontEnd = *setup_.frontEnd;
+  if (HandQuietly([&frontEnd, &text] { frontEnd.AppendLine(LogLine(text)); })) {
+    WaitWhileSuspended();
+  }
 }
 
 void TScraper::PausePoint() {
@@ -369,84 +352,26 @@ void TScraper::PausePoint() {
 }
 
 bool TScraper::WaitWhileSuspended() {
-  std::unique_lock lock(gateMutex_);
-  gate_.wait(lock, [this] { return !suspended_ || abandoned_; });
+  MutexLock lock(gateMutex_);
+  while (suspended_ && !abandoned_) {
+    held_ = true;
+    gate_.notify_all();
+    gate_.wait(gateMutex_);
+  }
+  held_ = false;
   return !abandoned_;
 }
 
 void TScraper::LoopSleep() {
   {
-    std::unique_lock lock(gateMutex_);
-    gate_.wait_for(lock, setup_.timings.loopSleep, [this] { return abandoned_; });
+    const auto until = std::chrono::steady_clock::now() + setup_.timings.loopSleep;
+    MutexLock lock(gateMutex_);
+    while (!abandoned_ && WokenBefore(until)) {
+    }
   }
   PausePoint();
 }
 
-void TScraper::LogWorkbookLine(const std::string& text) {
-  // Called from inside the workbook, which must not be unwound: an abandoned run is
-  // noticed at the run's next pause point instead.
-  LogMessageText = text;
-  if (HandQuietly([this] { AddLogLine(); })) WaitWhileSuspended();
-}
-
-// ---- The callbacks (window thread) ----
-
-void TScraper::AddLogLine() {
-  setup_.view->AppendLine(FormatLogTimestamp() + ": " + OneLine(LogMessageText));
-}
-
-void TScraper::UpdateProgress() {
-  RunView& view = *setup_.view;
-  const int maximum = std::max<std::int32_t>(ProgressBarMax, 0);
-  view.SetProgressMax(maximum);
-  view.SetProgressPosition(std::clamp<std::int32_t>(ProgressBarPosition, 0, maximum));
-  const int position = view.ProgressPosition();
-  const int shownMax = view.ProgressMax();
-  view.SetProgressHint(std::to_string(position) + " из " + std::to_string(shownMax) +
-                       ", осталось " + std::to_string(shownMax - position));
-  view.ProcessEvents();
-}
-
-void TScraper::SetRunningState() {
-  RunView& view = *setup_.view;
-  if (CursorHourGlass) {
-    view.ClearLog();
-    view.AppendLine(FormatLogTimestamp() + ": Начинаем работу по выгрузке");
-    view.SetCategoryListEnabled(false);
-    view.SetTestExportEnabled(false);
-    view.SetStartEnabled(false);
-    return;
-  }
-  const std::filesystem::path file = LogFilePath(setup_.logDirectory, TickCount());
-  view.AppendLine(FormatLogTimestamp() + ": Работа завершена, лог записан в " +
-                  OneLine(file.string()));
-  if (std::optional<std::string> failure = WriteLogFile(file, view.LogLines())) {
-    view.AppendLine(FormatLogTimestamp() + ": Не удалось записать лог в " + OneLine(file.string()) +
-                    ": " + OneLine(*failure));
-  }
-  view.SetTestExportEnabled(true);
-  view.SetCategoryListEnabled(true);
-  view.SetStartEnabled(true);
-}
-
-void TScraper::ShowRunResult() {
-  RunView& view = *setup_.view;
-  if (result.find("ERROR") == std::string::npos) {
-    view.AppendLine(FormatLogTimestamp() + ": Сбор данных завершен");
-    return;
-  }
-  const std::string skipped = CutToCharacters(result, kErrorPrefixCharacters);
-  const std::string message =
-      CutToCharacters(OneLine(std::string_view(result).substr(skipped.size())), kErrorMessageCharacters);
-  view.AppendLine(FormatLogTimestamp() + ": Ошибка: " + message);
-  view.AppendLine(FormatLogTimestamp() + ": Включаем паузу на 30 секунд");
-  StartResumeTimer();
-  Suspend();
-}
-
-void TScraper::StartResumeTimer() { setup_.view->ArmResumeTimer(kErrorPauseMs); }
-
-void TScraper::ReadInputs() {
-  selection_ = setup_.view->SelectedListingUrls();
-  testExport_ = setup_.view->TestExportChecked();
+bool TScraper::WokenBefore(std::chrono::steady_clock::time_point until) const {
+  return gate_.wait_until(gateMutex_, until) == std::cv_status::no_timeout;
 }

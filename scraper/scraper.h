@@ -1,37 +1,66 @@
 // The scraping run: one background thread that crawls the listing pages of the selected
 // categories with up to `Limit` fetch workers, then fetches the producer cards one at a
-// time, writes one workbook row per parsed card and reports everything to the window
+// time, writes one workbook row per parsed card and reports everything to its front end
 // through synchronous hand-offs.
 //
-// Threads: Create, Resume, Suspend, Terminate, Suspended, Finished and Abandon are called
-// on the window thread (they are safe from any thread). The run's own thread never calls
-// the view: every callback (AddLogLine, UpdateProgress, SetRunningState, ShowRunResult,
-// StartResumeTimer) runs on the window thread through RunSetup::handOff while the run
-// waits. Nothing is thrown out of the run's thread: failures become `result` and log
-// lines.
+// States (State()), in the order a run passes through them:
+//   Created        made by the window; nothing happens until Resume()
+//   Starting       the start reported (SetRunningState), "Подключаемся к сайту...", the
+//                  selection read
+//   Listing        the fetch loop over the listing pages, up to Limit workers at once
+//   ErrorPause     a phase failed: its error and the pause logged, the run suspended by
+//                  itself with the resume timer armed, waiting until it is resumed
+//   BetweenPhases  the progress reset; the card URLs (the first 5 with test export)
+//                  become the queue
+//   Cards          the workbook opened, the fetch loop over the card pages, one at a time
+//   Finishing      the workbook closed and shown when a card was parsed, the progress
+//                  reset, the end reported (SetRunningState)
+//   Ended          the thread body has returned: Finished()
+// A phase returns what ended it: done (its queue and its workers are through), stopped
+// (the stop request) or failed (an error, shown in ErrorPause). Listing goes on to
+// BetweenPhases when done or failed, and to Finishing when stopped; BetweenPhases goes
+// to Finishing when no card URL was found; Cards always goes on to Finishing, with
+// "Сбор данных завершен" unless it was stopped.
+//
+// Pause points, where a suspended run waits, holding no lock, until it is resumed:
+//   - right after each report to the front end has returned;
+//   - at each sleep of the fetch loop;
+//   - the error pause, right after the resume timer has been armed.
+// Abandon() ends the run from any state at its next hand-off or pause point: nothing more
+// is reported and no log file is written.
+//
+// Threads: Create, Resume, Suspend, Terminate, Suspended, Finished, Abandon, State and the
+// waits are called on the window thread (they are safe from any thread). The run's own
+// thread never calls the front end: every report runs on the front end's thread through
+// RunSetup::handOff while the run waits. Nothing is thrown out of the run's thread:
+// failures become log lines.
 //
 // Ownership: the window holds the run by shared_ptr. The run owns its thread, its lists
-// and the lock it shares with its workers; workers that outlive their phase keep the lock
-// and their lists alive themselves and are reaped when the run ends. The destructor
-// waits for the run's thread; it must not run on that thread.
+// and one worker pool per phase; a phase's leftover workers stay in its pool until the
+// run ends, when both pools end and reap them. The destructor waits for the run's thread;
+// it must not run on that thread.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "fetch/scraping_thread.h"
+#include "base/thread_safety.h"
+#include "fetch/worker_pool.h"
 #include "scraper/listing_page.h"
 #include "scraper/results_workbook.h"
+#include "scraper/run_front_end.h"
 #include "scraper/run_handle.h"
 #include "scraper/run_setup.h"
+
+enum class RunState { Created, Starting, Listing, ErrorPause, BetweenPhases, Cards, Finishing, Ended };
 
 class TScraper : public RunHandle {
  public:
@@ -49,82 +78,88 @@ class TScraper : public RunHandle {
   bool Finished() const override;
   void Abandon() override;
 
+  RunState State() const { return state_.load(); }
+  // Wait for Finished(), or until the run is held at a pause point while suspended; false
+  // when `bound` passed first.
+  bool WaitFinished(std::chrono::milliseconds bound) const;
+  bool WaitUntilHeld(std::chrono::milliseconds bound) const;
+
  private:
-  struct Phase;
-  enum class LoopEnd { Done, Stopped };
+  // What ended a phase.
+  struct PhaseEnd {
+    enum Reason { Done, Stopped, Failed };
+    Reason reason;
+    std::string error;  // Failed: the error's message
+  };
+  // How the two phases differ inside the fetch loop.
+  struct Phase {
+    std::size_t mostRunning;
+    WorkerPool& workers;
+    std::function<void()> progressOnTake;
+    std::function<void(const std::string& page, const std::string& url)> pageStep;
+  };
+  enum class Step { Continue, Stopped };
 
   explicit TScraper(RunSetup setup);
+  WorkerSetup WorkerTemplate() const;
 
+  // The run's thread, state by state.
   void ThreadBody();
   void Execute();
   void RunPhases();
   void ReadSelection();
-  bool ListingPhase();  // true when it ended on a stop request
+  PhaseEnd ListingPhase();
+  void ErrorPause(const std::string& error);
   void BetweenPhases();
   void CardPhase();
-  void CardLoop(ResultsWorkbook& book);
-  void FinishCardPhase(ResultsWorkbook* book);
-  LoopEnd FetchLoop(const Phase& phase);
-  void CollectWorker(const Phase& phase);
-  void ListingProgress();
-  void CardProgress();
-  void ListingPageStep(const std::string& page, const std::string& pageUrl);
-  void CardPageStep(const std::string& page, const std::string& pageUrl);
-  void StartWorker(const std::string& workerUrl);
-  std::shared_ptr<TScrapingThread> TakeFinishedWorker();
-  std::size_t RunningCount() const;
-  std::size_t FinishedCount() const;
-  void TerminateRunningWorkers();
-  void ReapLeftoverWorkers();
+  PhaseEnd::Reason CardLoop(ResultsWorkbook& book);
+  void CloseWorkbook(ResultsWorkbook* book);
+  void Enter(RunState state) { state_.store(state); }
+  template <typename Work>
+  static PhaseEnd Guarded(Work work);
 
-  // Hand-offs and pause points.
-  void Hand(void (TScraper::*callback)());
+  // The fetch loop.
+  PhaseEnd::Reason FetchLoop(const Phase& phase);
+  Step StartStep(const Phase& phase);
+  Step CollectStep(const Phase& phase);
+
+  // Reports to the front end: each runs on its thread through the hand-off.
+  void Report(const std::function<void(RunFrontEnd&)>& call);  // then a pause point
+  void HandOff(const std::function<void(RunFrontEnd&)>& call);
   bool HandQuietly(const std::function<void()>& callback);
-  void PausePoint();
-  bool WaitWhileSuspended();
-  void LoopSleep();
-  bool StopRequested() const { return stop_.stop_requested(); }
+  void AddLogLine(const std::string& text);
+  void UpdateProgress();
   void LogWorkbookLine(const std::string& text);
 
-  // The callbacks, run on the window thread.
-  void AddLogLine();
-  void UpdateProgress();
-  void SetRunningState();
-  void ShowRunResult();
-  void StartResumeTimer();
-  void ReadInputs();
+  // Pause points and the stop request.
+  void PausePoint();
+  bool WaitWhileSuspended() EXCLUDES(gateMutex_);
+  void LoopSleep() EXCLUDES(gateMutex_);
+  bool WokenBefore(std::chrono::steady_clock::time_point until) const REQUIRES(gateMutex_);
+  bool StopRequested() const { return stop_.stop_requested(); }
 
   RunSetup setup_;
 
-  // Inputs of the callbacks, written by the run thread before each hand-off.
-  std::string result;
-  std::string LogMessageText;
-  bool CursorHourGlass = false;
+  // The progress the run reports, and its own lists.
   std::int32_t ProgressBarPosition = 0;
   std::int32_t ProgressBarMax = 0;
-  int Limit;
-
-  // The run's objects.
+  const int Limit;
+  RunInputs inputs_;    // what the front end gave at the start
   ListingLists lists_;  // PendingUrls, SeenListingUrls, CardUrls, ListingPageCount
   bool AnyCardParsed = false;
-  ResultsWorkbook* workbook_ = nullptr;  // the card phase's workbook while it runs
-  std::shared_ptr<std::mutex> FetchListsLock;
-  std::shared_ptr<WorkerList> RunningList;
-  std::shared_ptr<WorkerList> FinishedList;
-  std::vector<std::shared_ptr<WorkerList>> phaseLists_;  // every list handed to workers
-
-  // What the window chose, read once on the window thread.
-  std::vector<std::optional<std::string>> selection_;
-  bool testExport_ = false;
+  std::atomic<RunState> state_{RunState::Created};
 
   // Thread control.
   std::stop_source stop_;      // the stop request (Terminate)
   std::stop_source runEnded_;  // the run has ended or is abandoned: workers stop at once
-  mutable std::mutex gateMutex_;
-  std::condition_variable gate_;
-  bool suspended_ = true;  // created suspended
-  bool abandoned_ = false;
-  bool started_ = false;
-  std::atomic<bool> finished_{false};
+  WorkerPool listingWorkers_;
+  WorkerPool cardWorkers_;
+  mutable Mutex gateMutex_;
+  mutable std::condition_variable_any gate_;
+  bool suspended_ GUARDED_BY(gateMutex_) = true;  // created suspended
+  bool held_ GUARDED_BY(gateMutex_) = false;      // waiting at a pause point
+  bool abandoned_ GUARDED_BY(gateMutex_) = false;
+  bool started_ GUARDED_BY(gateMutex_) = false;
+  bool finished_ GUARDED_BY(gateMutex_) = false;
   std::thread thread_;
 };

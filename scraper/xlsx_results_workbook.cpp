@@ -3,7 +3,8 @@
 #include <xlsxwriter.h>
 
 #include <array>
-#include <cstring>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +12,7 @@
 
 #include "scraper/column_letters.h"
 #include "scraper/new_file.h"
+#include "text/system_error_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -32,7 +34,7 @@ bool IsTextColumn(int columnIndex) {
 
 std::string Quoted(const std::filesystem::path& path) { return "«" + path.string() + "»"; }
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return SystemErrorText(error); }
 
 std::string FileNameFor(std::chrono::system_clock::time_point moment) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
@@ -121,9 +123,11 @@ void Check(lxw_error result, const char* step, const std::filesystem::path& file
 
 // All of the set-up comes before the first data row: the library refuses some of it later.
 void XlsxResultsWorkbook::PrepareSheet() {
-  for (int column : kTextColumns)
-    Check(worksheet_set_column(worksheet_, column, column, LXW_DEF_COL_WIDTH, textFormat_),
+  for (int column : kTextColumns) {
+    const auto sheetColumn = static_cast<lxw_col_t>(column);
+    Check(worksheet_set_column(worksheet_, sheetColumn, sheetColumn, LXW_DEF_COL_WIDTH, textFormat_),
           "формат столбцов", filePath_);
+  }
   Check(worksheet_ignore_errors(worksheet_, LXW_IGNORE_NUMBER_STORED_AS_TEXT, kTextColumnRanges),
         "число как текст", filePath_);
   worksheet_freeze_panes(worksheet_, 1, 0);
@@ -131,7 +135,7 @@ void XlsxResultsWorkbook::PrepareSheet() {
   Check(worksheet_autofilter(worksheet_, 0, 0, 0, ProducerRecord::kColumnCount - 1),
         "автофильтр", filePath_);
   for (int column = 0; column < ProducerRecord::kColumnCount; ++column)
-    WriteCell(0, column, kHeaders[column]);
+    WriteCell(0, column, kHeaders[static_cast<std::size_t>(column)]);
 }
 
 void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
@@ -144,7 +148,7 @@ void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
   const int rowIndex = nextRowIndex_++;
   const auto columns = record.Columns();
   for (int column = 0; column < ProducerRecord::kColumnCount; ++column)
-    WriteCell(rowIndex, column, *columns[column]);
+    WriteCell(rowIndex, column, *columns[static_cast<std::size_t>(column)]);
 }
 
 void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::string& text) {
@@ -155,11 +159,12 @@ void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::st
   if (!asIs) fitted = FitCellText(text);
   if (fitted.cut && log_)
     log_("Строка " + std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) +
-         " («" + kHeaders[columnIndex] + "»): текст длиннее " + std::to_string(kCellTextLimit) +
+         " («" + kHeaders[static_cast<std::size_t>(columnIndex)] + "»): текст длиннее " + std::to_string(kCellTextLimit) +
          " знаков обрезан до " + std::to_string(kCellTextLimit) + " знаков");
   lxw_format* format = IsTextColumn(columnIndex) ? textFormat_ : nullptr;
   const lxw_error result =
-      worksheet_write_string(worksheet_, rowIndex, columnIndex,
+      worksheet_write_string(worksheet_, static_cast<lxw_row_t>(rowIndex),
+                             static_cast<lxw_col_t>(columnIndex),
                              asIs ? text.c_str() : fitted.text.c_str(), format);
   if (result != LXW_NO_ERROR)
     throw std::runtime_error("Не удалось записать ячейку " + ColumnLetters(columnIndex + 1) +

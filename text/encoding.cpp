@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 // The code unit size of a charset: what one undefined unit spans.
 std::size_t UnitSize(const char* charset) {
   if (strncasecmp(charset, "UTF-16", 6) == 0 || strncasecmp(charset, "UCS-2", 5) == 0) return 2;

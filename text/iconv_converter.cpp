@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "text/system_error_text.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ IconvConverter::IconvConverter(const char* toCharset, const char* fromCharset)
     : handle_(iconv_open(toCharset, fromCharset)) {
   if (handle_ == kInvalidHandle) {
     throw std::runtime_error(std::string("cannot convert from ") + fromCharset + " to " +
-                             toCharset + ": " + std::strerror(errno));
+                             toCharset + ": " + SystemErrorText(errno));
   }
 }
 

@@ -35,7 +35,7 @@ std::string ExtractBetween(std::string_view Text, std::string_view StartMarker,
 
 int32_t LastPos(std::string_view SubText, std::string_view Text, int32_t Limit) {
   if (Limit <= 0) return 0;
-  const std::string_view taken = Text.substr(0, std::min<std::size_t>(Text.size(), Limit));
+  const std::string_view taken = Text.substr(0, std::min(Text.size(), static_cast<std::size_t>(Limit)));
   const std::size_t found = FindLast(taken, SubText);
   // The occurrence ends within the first Limit bytes, so its position fits.
   return found == kNotFound ? 0 : static_cast<int32_t>(found + 1);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 struct LeadRule {
   uint8_t length;      // 0: the byte cannot begin a sequence
   uint8_t secondLow;   // allowed range of the second byte

@@ -10,12 +10,12 @@
 
 #include "app/environment_check.h"
 #include "app/keyring.h"
+#include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/program_run.h"
 #include "app/window/termination_signals.h"
 #include "fetch/curl_global.h"
-#include "fetch/settings.h"
 #include "scraper/results_folder.h"
 
 namespace {
@@ -27,7 +27,7 @@ int RunWindow(const Settings& settings) {
   setup.executableDirectory = directory;
   setup.makeRun = ScraperRunMaker(
       ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory),
-      OpenDesktopKeyring());
+      directory, OpenDesktopKeyring());
   TMainForm form(std::move(setup));
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });

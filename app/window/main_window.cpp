@@ -13,7 +13,7 @@
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
 #include "app/window/window_fonts.h"
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 #include "text/log_text.h"
 
 namespace {

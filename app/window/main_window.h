@@ -35,7 +35,7 @@
 #include "app/window/category_list_box.h"
 #include "app/window/desktop_opener.h"
 #include "app/window/run_progress_bar.h"
-#include "fetch/hand_off_queue.h"
+#include "base/hand_off_queue.h"
 #include "scraper/run_view.h"
 
 // Makes a new run, not started, that shows itself on `view` through `handOff`.

@@ -5,8 +5,9 @@
 
 #include "app/key_unlock.h"
 #include "app/window/passphrase_dialog.h"
-#include "fetch/log_timestamp.h"
+#include "base/log_timestamp.h"
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 
 RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPassphrase,
@@ -21,15 +22,15 @@ RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPass
   setup.workbook = [](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
     return std::make_unique<XlsxResultsWorkbook>(std::move(log));
   };
-  setup.logDirectory = executableDirectory;
   return setup;
 }
 
-RunMaker ScraperRunMaker(RunSetup setup, std::shared_ptr<Keyring> keyring) {
+RunMaker ScraperRunMaker(RunSetup setup, std::filesystem::path logDirectory,
+                         std::shared_ptr<Keyring> keyring) {
   auto unlock = std::make_shared<KeyUnlock>(setup.fetch, std::move(keyring));
   setup.fetch.keyPassphrase = {};  // the unlock holds it now
-  return [setup = std::move(setup), unlock](RunView& view,
-                                            WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
+  return [setup = std::move(setup), logDirectory = std::move(logDirectory), unlock](
+             RunView& view, WindowHandOff& handOff) -> std::shared_ptr<RunHandle> {
     PassphraseDialogPrompt prompt;
     KeyUnlocking unlocking = unlock->Unlock(&prompt);
     if (!unlocking.ready) {
@@ -38,7 +39,7 @@ RunMaker ScraperRunMaker(RunSetup setup, std::shared_ptr<Keyring> keyring) {
     }
     RunSetup forThisRun = setup;
     forThisRun.fetch.keyPassphrase = std::move(unlocking.passphrase);
-    forThisRun.view = &view;
+    forThisRun.frontEnd = std::make_shared<ViewFrontEnd>(view, logDirectory);
     forThisRun.handOff = &handOff;
     return TScraper::Create(std::move(forThisRun));
   };

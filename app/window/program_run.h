@@ -1,9 +1,9 @@
-// How the program sets up its runs: every run is a TScraper on the window's view and
-// hand-off, with Limit 5, the catalog base URL of the settings, fetch workers that use
-// the client certificate "01cert.pem" and key "01key.pem" of the working directory, the
-// key's pass phrase and the extra trusted CA of the settings and proxy.txt beside the
-// executable, an .xlsx results workbook in the temp folder, and the log file beside the
-// executable.
+// How the program sets up its runs: every run is a TScraper that reports to the window's
+// view (ViewFrontEnd) through the window's hand-off, with Limit 5, the catalog base URL of
+// the settings, fetch workers that use the client certificate "01cert.pem" and key
+// "01key.pem" of the working directory, the key's pass phrase and the extra trusted CA of
+// the settings and proxy.txt beside the executable, an .xlsx results workbook in the temp
+// folder, and the log file beside the executable.
 //
 // Before each run the client key is unlocked (KeyUnlock: the set-up's pass phrase, then
 // the keyring, then the pass phrase dialog); a start that may not go ahead writes one log
@@ -23,11 +23,13 @@
 #include "fetch/shared_secret.h"
 #include "scraper/run_setup.h"
 
-// The program's run set-up, without view and hand-off (the window supplies those).
+// The program's run set-up, without front end and hand-off (the window supplies those).
 RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPassphrase,
                          const std::filesystem::path& caFile,
                          const std::filesystem::path& executableDirectory);
 
-// Makes each new run from `setup` with the window's view and hand-off and the unlocked
-// pass phrase filled in. `keyring` may be null (none).
-RunMaker ScraperRunMaker(RunSetup setup, std::shared_ptr<Keyring> keyring = nullptr);
+// Makes each new run from `setup`, with the unlocked pass phrase filled in, reporting to
+// the window's view and writing its log file into `logDirectory`, through the window's
+// hand-off. `keyring` may be null (none).
+RunMaker ScraperRunMaker(RunSetup setup, std::filesystem::path logDirectory,
+                         std::shared_ptr<Keyring> keyring = nullptr);

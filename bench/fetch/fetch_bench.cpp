@@ -3,8 +3,6 @@
 // certificate), against the same page on a client that is kept (its connection reused),
 // and the parts of a new client's set-up on their own: reading and decrypting the client
 // key, and loading the trusted certificates. The catalog server runs in a child process.
-#include <sys/resource.h>
-
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -12,22 +10,16 @@
 #include <functional>
 #include <stop_token>
 
+#include "bench/process_usage.h"
 #include "fetch/curl_global.h"
 #include "fetch/https_get.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_server_process.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_server_process.h"
 #include "tests/support/test_certs.h"
 
 namespace {
 
 constexpr int kRounds = 200;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void Report(const char* what, const std::function<void()>& once) {
   once();  // warm up

@@ -4,23 +4,24 @@
 // loop sleeps). The catalog server runs in a child process, so the CPU time and memory
 // measured are the run's own (run thread, fetch workers with a full TLS handshake per
 // page, window thread, real .xlsx workbook).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/process_usage.h"
 #include "fetch/curl_global.h"
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_server_process.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_server_process.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/plain_run_view.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 
@@ -77,8 +78,9 @@ void PagesPerSecond(const char* name, const std::string& page, Step step) {
   const auto start = Clock::now();
   for (int i = 0; i < rounds; ++i) step(page);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%-28s %7.1f KB page: %9.0f pages/s (%.1f MB/s)\n", name, page.size() / 1024.0,
-              rounds / seconds, rounds * page.size() / seconds / 1e6);
+  const auto bytes = static_cast<double>(page.size());
+  std::printf("%-28s %7.1f KB page: %9.0f pages/s (%.1f MB/s)\n", name, bytes / 1024.0,
+              rounds / seconds, rounds * bytes / seconds / 1e6);
 }
 
 void ParserFigures() {
@@ -97,19 +99,6 @@ void ParserFigures() {
   });
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 void WholeRun(int pagesPerCategory) {
   const Catalog catalog = MakeCatalog(pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
@@ -117,17 +106,16 @@ void WholeRun(int pagesPerCategory) {
   std::vector<std::optional<std::string>> selection;
   for (const auto& category : catalog.categories) selection.push_back(server.BaseUrl() + category.path);
   PlainRunView view(std::move(selection));
-  const std::filesystem::path logDir = std::filesystem::temp_directory_path() / "bench_run_logs";
-  std::filesystem::create_directories(logDir);
+  const TempFolder logFolder("bench-run-logs");
+  const std::filesystem::path& logDir = logFolder.path();
 
   RunSetup setup;
-  setup.view = &view;
+  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir);
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logDir / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
-  setup.logDirectory = logDir;
 
   const int listingPages = 3 * pagesPerCategory;
   const int cards = 3 * 20 * pagesPerCategory;
@@ -136,8 +124,11 @@ void WholeRun(int pagesPerCategory) {
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
   run->Resume();
-  // Polled rarely, so that the waiting adds next to nothing to the CPU time measured.
-  while (!run->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!run->WaitFinished(std::chrono::minutes(10))) {
+    std::printf("whole run %d listing pages + %d cards: not finished in 10 minutes\n",
+                listingPages, cards);
+    std::exit(1);
+  }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
@@ -150,9 +141,8 @@ void WholeRun(int pagesPerCategory) {
               "CPU %.2f ms/page, peak RSS %ld KB (+%ld KB, %.0f KB per 1,000 records)\n",
               listingPages, cards, wall, floor, (wall / floor - 1) * 100,
               cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
-              (peakAfter - peakBefore) * 1000.0 / cards);
+              static_cast<double>(peakAfter - peakBefore) * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
-  std::filesystem::remove_all(logDir);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ double WriteWorkbook(int records) {
   std::error_code ignored;
   const auto size = std::filesystem::file_size(file, ignored);
   std::printf("  %d records: %.3f s (rows %.3f s, completing the file %.3f s), file %.1f MB\n",
-              records, seconds, rowSeconds, seconds - rowSeconds, size / 1e6);
+              records, seconds, rowSeconds, seconds - rowSeconds,
+              static_cast<double>(size) / 1e6);
   std::filesystem::remove(file, ignored);
   std::filesystem::remove(file.parent_path(), ignored);
   return seconds;
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("  peak memory: empty workbook %.1f MB, %d records %.1f MB, difference %.1f MB\n",
-              emptyKib / 1024.0, records, fullKib / 1024.0, (fullKib - emptyKib) / 1024.0);
+              static_cast<double>(emptyKib) / 1024.0, records, static_cast<double>(fullKib) / 1024.0,
+              static_cast<double>(fullKib - emptyKib) / 1024.0);
   return 0;
 }

@@ -37,6 +37,11 @@ const std::string& Page() {
   return page;
 }
 
+// Counts `input` once per iteration as the bytes processed.
+void SetBytes(benchmark::State& state, const std::string& input) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
 std::string FragmentWithTags(int tags) {
   std::string fragment;
   for (int i = 0; i < tags / 2; ++i) fragment += "<b>Сыр&nbsp;" + std::to_string(i % 10) + "</b>";
@@ -48,7 +53,7 @@ void ExtractBetweenMarkerAbsent(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(ExtractBetween(page, "<div class=\"no-such-block\">", "", "</div>"));
   }
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(ExtractBetweenMarkerAbsent);
 
@@ -57,7 +62,7 @@ void ExtractBetweenMarkerNearEnd(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(ExtractBetween(page, "<div class=\"pagination\">", "href=\"", "\""));
   }
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(ExtractBetweenMarkerNearEnd);
 
@@ -66,7 +71,7 @@ void LastPosMarkerAbsent(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(LastPos("\">Предыдущая", page, 2147483647));
   }
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(LastPosMarkerAbsent);
 
@@ -75,7 +80,7 @@ void LastPosMarkerNearStart(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(LastPos("<title>", page, 2147483647));
   }
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(LastPosMarkerNearStart);
 
@@ -91,7 +96,7 @@ BENCHMARK(ExtractBetweenBackwardPagination);
 void HtmlToText10KbWith1000Tags(benchmark::State& state) {
   const std::string fragment = FragmentWithTags(1000);
   for (auto _ : state) benchmark::DoNotOptimize(HtmlToText(fragment));
-  state.SetBytesProcessed(state.iterations() * fragment.size());
+  SetBytes(state, fragment);
   state.counters["fragment_bytes"] = static_cast<double>(fragment.size());
 }
 BENCHMARK(HtmlToText10KbWith1000Tags);
@@ -101,7 +106,7 @@ void HtmlToTextShortCell(benchmark::State& state) {
       "\n  <a href=\"tel:+74951234567\">+7&nbsp;(495)&nbsp;123-45-67</a><br>\n"
       "  <span>Отдел продаж &laquo;Север&raquo;</span>\n";
   for (auto _ : state) benchmark::DoNotOptimize(HtmlToText(cell));
-  state.SetBytesProcessed(state.iterations() * cell.size());
+  SetBytes(state, cell);
 }
 BENCHMARK(HtmlToTextShortCell);
 
@@ -127,14 +132,14 @@ BENCHMARK(HtmlToTextReferences)->RangeMultiplier(8)->Range(1 << 10, 1 << 22)->Co
 void ReplaceAllOnPage(benchmark::State& state) {
   const std::string& page = Page();
   for (auto _ : state) benchmark::DoNotOptimize(ReplaceAll(page, "&nbsp;", " "));
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(ReplaceAllOnPage);
 
 void ReplaceInvalidUtf8WellFormedPage(benchmark::State& state) {
   const std::string& page = Page();
   for (auto _ : state) benchmark::DoNotOptimize(ReplaceInvalidUtf8(page));
-  state.SetBytesProcessed(state.iterations() * page.size());
+  SetBytes(state, page);
 }
 BENCHMARK(ReplaceInvalidUtf8WellFormedPage);
 

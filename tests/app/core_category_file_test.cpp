@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/category_file.h"
-#include "core_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"SplitAtFirstEquals", "a=https://h/?x=1&y=2", {{"a", "https://h/?x=1&y=2"}}},
         FileCase{"UrlZero", "a=0", {{"a", "0"}}},
         FileCase{"SpacesKept", "  Рубрика = https://h/  \r\n   ", {{"  Рубрика ", " https://h/  "}, {"   ", "0"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CategoryLine, WithoutEqualsIsGroupHeader) {
   const auto entry = ParseCategoryLine("Все рубрики");
@@ -107,7 +107,7 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 TEST(CategoryFileReading, ReadsTheFileInTheDirectory) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "categories.txt", kBom + "Группа\r\nРубрика=https://h/r\r\n");
   const auto reading = ReadCategoryFile(folder.path());
   ASSERT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded);
@@ -115,7 +115,7 @@ TEST(CategoryFileReading, ReadsTheFileInTheDirectory) {
 }
 
 TEST(CategoryFileReading, EmptyFileIsLoadedWithoutEntries) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "categories.txt", "");
   const auto reading = ReadCategoryFile(folder.path());
   EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded);
@@ -139,7 +139,7 @@ TEST(CategoryFileReading, NoRegularFileIsAMissingFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestFolder folder;
+    TempFolder folder;
     c.plant(folder.path() / "categories.txt");
     const auto reading = ReadCategoryFile(folder.path());
     EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Missing);
@@ -148,7 +148,7 @@ TEST(CategoryFileReading, NoRegularFileIsAMissingFile) {
 }
 
 TEST(CategoryFileReading, ALinkToAFileCountsAsTheFile) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "real.txt", "a=b");
   std::filesystem::create_symlink(folder.path() / "real.txt", folder.path() / "categories.txt");
   const auto reading = ReadCategoryFile(folder.path());
@@ -157,7 +157,7 @@ TEST(CategoryFileReading, ALinkToAFileCountsAsTheFile) {
 }
 
 TEST(CategoryFileReading, UnreadableNamesTheFileAndTheReason) {
-  TestFolder folder;
+  TempFolder folder;
   WriteFile(folder.path() / "plain", "x");
   std::filesystem::create_directory(folder.path() / "loop");
   std::filesystem::create_symlink("categories.txt", folder.path() / "loop" / "categories.txt");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/environment_check.h"
-#include "core_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"TempBeforeTlsMissing", "/opt/Temp/", false, P::RunFromTempFolder},
         // Check 3.
         DirectoryCase{"TlsMissing", "/opt/user/app/", false, P::TlsLibraryMissing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckEnvironment, WithoutATlsLibraryFileCheck3Passes) {
   const FileExistsTest nothingExists = [](const std::string&) { return false; };
@@ -75,10 +75,10 @@ TEST(CheckEnvironment, WithoutATlsLibraryFileCheck3Passes) {
 }
 
 TEST(CheckEnvironment, OnlyARegularFileCountsAsTheTlsLibrary) {
-  TestFolder withFolder, withFile;
+  TempFolder withFolder, withFile;
   std::filesystem::create_directory(withFolder.path() / "libeay32.dll");
   std::ofstream(withFile.path() / "libeay32.dll") << "anything";
-  const auto directory = [](const TestFolder& f) { return f.path().string() + "/"; };
+  const auto directory = [](const TempFolder& f) { return f.path().string() + "/"; };
   EXPECT_EQ(CheckEnvironment(directory(withFolder), RegularFileExists, "libeay32.dll"),
             P::TlsLibraryMissing);
   EXPECT_EQ(CheckEnvironment(directory(withFile), RegularFileExists, "libeay32.dll"), P::None);

@@ -10,7 +10,7 @@
 
 #include "app/key_unlock.h"
 #include "app/messages.h"
-#include "tests/app/core_test_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/app/scripted_prompt.h"
 #include "tests/support/test_certs.h"
 
@@ -37,7 +37,7 @@ class KeyUnlockTest : public ::testing::Test {
     return KeyUnlock(files, nullptr);
   }
 
-  TestFolder folder;
+  TempFolder folder;
   const fs::path certFile = folder.path() / "01cert.pem";
   const fs::path keyFile = folder.path() / "01key.pem";
   const std::string right = TestKeyPassphrase();

@@ -12,7 +12,7 @@
 
 #include "app/messages.h"
 #include "app/passphrase_file.h"
-#include "tests/app/core_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,7 @@ class PassphraseFileTest : public ::testing::Test {
     EXPECT_EQ(reading.error.find(kSecret), std::string::npos);
   }
 
-  TestFolder folder;
+  TempFolder folder;
   const fs::path file = folder.path() / "passphrase";
 };
 

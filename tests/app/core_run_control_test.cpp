@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopPaused", S::Paused, E::Stop, {"1:Resume", "1:Terminate"}, {kStopping}, false, true, 1},
         Row{"StopErrorPause", S::ErrorPause, E::Stop, {"1:Resume", "1:Terminate"}, {kStopping}, true,
             true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RunControlTest, TwoPauseClicksPauseThenResume) {
   control.StartButtonClick();

@@ -13,7 +13,7 @@
 
 #include "app/key_unlock.h"
 #include "app/keyring.h"
-#include "tests/app/core_test_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/app/scripted_prompt.h"
 #include "tests/support/test_certs.h"
 
@@ -121,7 +121,7 @@ class UnlockWithKeyring : public ::testing::Test {
     return KeyUnlock(files, keyring);
   }
 
-  TestFolder folder;
+  TempFolder folder;
   const fs::path keyFile = folder.path() / "01key.pem";
   const std::shared_ptr<Keyring> keyring = OpenDesktopKeyring();
   const std::string right = TestKeyPassphrase();

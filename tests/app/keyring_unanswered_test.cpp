@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keyring.h"
-#include "tests/app/core_test_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class SilentSocket {
 };
 
 TEST(UnansweredKeyring, EveryCallGivesUpAndReportsNoKeyring) {
-  const TestFolder folder;
+  const TempFolder folder;
   const SilentSocket bus(folder.path() / "bus");
   ASSERT_TRUE(bus.listening());
   const std::string address = "unix:path=" + (folder.path() / "bus").string();

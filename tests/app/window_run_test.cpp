@@ -23,8 +23,8 @@
 #include "app/window/termination_signals.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 
 namespace {
@@ -84,7 +84,7 @@ class WindowRun : public ::testing::Test {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
     setup.executableDirectory = executableFolder.path();
-    setup.makeRun = ScraperRunMaker(TestRunSetup());
+    setup.makeRun = ScraperRunMaker(TestRunSetup(), executableFolder.path());
     setup.resultsOpener = opener->program().string();
     auto form = std::make_unique<TMainForm>(std::move(setup));
     form->LoadCatsList();

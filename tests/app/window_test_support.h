@@ -11,11 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,23 +22,7 @@
 #include <QTimer>
 
 #include "app/window/main_window.h"
-
-// A fresh folder under the system's temp folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "window-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : throw std::runtime_error("mkdtemp");
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+#include "tests/support/temp_folder.h"
 
 // A small opener program in its own folder: it notes each file it is given and exits
 // with `exitStatus`; with `lingers` it first goes on running for two seconds (away from

@@ -31,8 +31,8 @@
 #include "app/window/program_run.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 
 // What to do with one prompt: type a text, maybe tick "Запомнить", press OK; or press
@@ -187,7 +187,7 @@ class WindowStart : public ::testing::Test {
     setup.workbook = [this](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
       return std::make_unique<XlsxResultsWorkbook>(std::move(log), resultsFolder.path());
     };
-    return ScraperRunMaker(std::move(setup), std::move(keyring));
+    return ScraperRunMaker(std::move(setup), executableFolder.path(), std::move(keyring));
   }
 
   // A window on `maker` with the category selected.

@@ -23,7 +23,7 @@ namespace {
 
 class WindowView : public ::testing::Test {
  protected:
-  MainFormSetup Setup(const std::filesystem::path& directory) {
+  MainFormSetup FormSetup(const std::filesystem::path& directory) {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
     setup.executableDirectory = directory;
@@ -45,7 +45,7 @@ class WindowView : public ::testing::Test {
 };
 
 TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.AppendLine("01.02.2024 10:00:00: один");
   form.AppendLogLine("01.02.2024 10:00:01: два");
   EXPECT_EQ(form.LogLines(),
@@ -64,7 +64,7 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::No
 }
 
 TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.show();
   std::vector<std::string> lines;
   for (int n = 0; n < 60; ++n) lines.push_back("01.02.2024 10:00:00: строка " + std::to_string(n));
@@ -92,7 +92,7 @@ TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
 }
 
 TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   struct Case {
     int maximum, position, shownValue;
   };
@@ -110,7 +110,7 @@ TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
 }
 
 TEST_F(WindowView, RunControlsAndResumeTimer) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.SetCategoryListEnabled(false);
   form.SetTestExportEnabled(false);
   form.SetStartEnabled(false);
@@ -135,7 +135,7 @@ TEST_F(WindowView, RunControlsAndResumeTimer) {
 }
 
 TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"Группа", "0"}, {"A", "https://h/a"}, {"B", ""},
                                  {"C", "https://h/c?x=1"}});
   new QListWidgetItem("без значения", form.CatsListBox);
@@ -170,7 +170,7 @@ TEST_F(WindowView, ShowResultsLogsThePathAndWhetherTheOpenerFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FakeOpener opener(c.exitStatus, c.lingers);
-    MainFormSetup setup = Setup(folder.path());
+    MainFormSetup setup = FormSetup(folder.path());
     setup.resultsOpener = c.programThere ? opener.program().string()
                                          : (folder.path() / "no-such-opener").string();
     setup.openerWait = std::chrono::milliseconds(c.lingers ? 300 : 10000);
@@ -193,7 +193,7 @@ TEST_F(WindowView, ShowResultsLogsThePathAndWhetherTheOpenerFailed) {
 // A folder name with control characters still gives one line each, with blanks for them.
 TEST_F(WindowView, ResultsLinesStayOneLineWhateverThePathHolds) {
   const FakeOpener opener(1, false);
-  MainFormSetup setup = Setup(folder.path());
+  MainFormSetup setup = FormSetup(folder.path());
   setup.resultsOpener = opener.program().string();
   TMainForm form(std::move(setup));
   form.ShowResults(folder.path() / "new\nline\ttab\x1B.xlsx");
@@ -204,7 +204,7 @@ TEST_F(WindowView, ResultsLinesStayOneLineWhateverThePathHolds) {
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"A", "https://h/a"}});
   form.show();
   MessageBoxCloser closer;
@@ -223,7 +223,7 @@ TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
 
 TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
   WriteCategories("\xEF\xBB\xBFСтройка\r\n  Кирпич=https://h/c/brick?page=1&a=b\r\n=\n");
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
   form.LoadCatsList();
   ASSERT_EQ(form.CatsListBox->count(), 3);
@@ -236,7 +236,7 @@ TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
 }
 
 TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   form.CatsListBox->ShowEntries({{"старое", "0"}});
   const std::filesystem::path file = folder.path() / "categories.txt";
   // Nothing there, and a folder of that name: both are a missing file.
@@ -284,7 +284,7 @@ TEST_F(WindowView, FormShowShowsAnErrorEscapingTheLoadAndStillOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MainFormSetup setup = Setup(folder.path());
+    MainFormSetup setup = FormSetup(folder.path());
     setup.readCategories = [&c](const std::filesystem::path&) -> CategoryFileReading {
       c.raise();
       return {};
@@ -305,7 +305,7 @@ TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {
   const std::filesystem::path temp = folder.path() / "TEMP";
   std::filesystem::create_directory(temp);
   std::ofstream(temp / "categories.txt") << "A=https://h/a\n";
-  TMainForm form(Setup(temp));
+  TMainForm form(FormSetup(temp));
   MessageBoxCloser closer;
   EXPECT_FALSE(form.FormShow());
   ASSERT_TRUE(closer.seen().has_value());
@@ -319,7 +319,7 @@ TEST_F(WindowView, FormShowRefusesATempFolderAndLoadsNothing) {
 
 TEST_F(WindowView, FormShowLoadsTheListWhenTheChecksPass) {
   WriteCategories("A=https://h/a\nB=https://h/b");
-  TMainForm form(Setup(folder.path()));
+  TMainForm form(FormSetup(folder.path()));
   EXPECT_TRUE(form.FormShow());
   EXPECT_EQ(form.CatsListBox->count(), 2);
 }

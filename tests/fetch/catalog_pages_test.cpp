@@ -1,7 +1,7 @@
 // The catalog server's pages carry the markers the listing crawl and the card parser
 // read; checked here with the same marker helpers, so a page builder that drifts from
 // the site's markup fails here rather than in a run test.
-#include "tests/support/catalog_pages.h"
+#include "tests/catalog_server/catalog_pages.h"
 
 #include <gtest/gtest.h>
 

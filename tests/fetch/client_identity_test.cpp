@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fetch/client_identity.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
 
 namespace fs = std::filesystem;
@@ -16,14 +17,10 @@ namespace {
 class ClientIdentityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "client-identity-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     config_.certFile = folder_ / "01cert.pem";
     config_.keyFile = folder_ / "01key.pem";
     Use("01cert.pem", "01key.pem", TestKeyPassphrase());
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // Puts copies of the named test files where the config points.
   void Use(const char* cert, const char* key, std::string passphrase) {
@@ -32,7 +29,8 @@ class ClientIdentityTest : public ::testing::Test {
     config_.keyPassphrase = SharedSecret::Copy(passphrase);
   }
 
-  fs::path folder_;
+  const TempFolder temp_{"client-identity"};
+  const fs::path folder_ = temp_.path();
   FetchConfig config_;
 };
 

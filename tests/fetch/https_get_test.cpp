@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/fetch/fetch_test_config.h"
 #include "tests/fetch/tinyproxy_process.h"
-#include "tests/support/catalog_test_server.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServedCase{"CutOff", Fault::CutOffAfter(10), false, 200,
                    "transfer closed with *", ""},
         ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""}),
-    [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ServedCase>& test) { return test.param.name; });
 
 struct RetryAfterServedCase {
   const char* name;
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCertCase{"MissingFiles", "absent-cert.pem", "absent-key.pem", "Absent-Secret-58"},
         // A certificate from a CA the server does not accept: the server refuses it.
         ClientCertCase{"NotAcceptedByServer", "other-server.pem", "other-server.key", ""}),
-    [](const testing::TestParamInfo<ClientCertCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ClientCertCase>& test) { return test.param.name; });
 
 TEST(HttpsGet, AbortsAStalledTransferWhenAsked) {
   CatalogTestServer server;

@@ -9,9 +9,11 @@
 #include <future>
 #include <regex>
 
+#include "fetch/worker_pool.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/fetch/tinyproxy_process.h"
 #include "tests/fetch/worker_harness.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,24 +21,11 @@ using namespace std::chrono_literals;
 
 const std::string kPage = "<html><body>Карточка</body></html>\n";
 
-// Takes the worker out of the harness's lists and destroys it, which waits for its
-// thread; false when that takes longer than `bound`.
-bool EndsWithin(WorkerHarness& run, std::shared_ptr<TScrapingThread> worker,
-                std::chrono::seconds bound) {
-  {
-    std::lock_guard guard(*run.lock);
-    std::erase(*run.running, worker);
-    std::erase(*run.finished, worker);
-  }
+// Destroys the worker, which waits for its thread; false when that takes longer than
+// `bound`.
+bool EndsWithin(std::unique_ptr<FetchWorker> worker, std::chrono::seconds bound) {
   auto destroyed = std::async(std::launch::async, [w = std::move(worker)]() mutable { w.reset(); });
   return destroyed.wait_for(bound) == std::future_status::ready;
-}
-
-bool WaitForRequests(const CatalogTestServer& server, int count) {
-  for (int i = 0; i < 1000 && static_cast<int>(server.Requests().size()) < count; ++i) {
-    std::this_thread::sleep_for(5ms);
-  }
-  return static_cast<int>(server.Requests().size()) >= count;
 }
 
 void ExpectFailureLines(const RecordingLogMemo& memo, std::size_t count,
@@ -56,12 +45,15 @@ TEST(ScrapingThread, FetchesAPageAtTheFirstAttempt) {
   CatalogTestServer server;
   server.SetPage("/producers/a", kPage);
   WorkerHarness run;
-  auto worker = run.Start(server.Url("/producers/a"));
+  const std::string url = server.Url("/producers/a");
+  auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, 1);
-  EXPECT_EQ(worker->statusText, "успешно");
-  EXPECT_EQ(worker->html, kPage);
-  EXPECT_FALSE(run.InRunning(worker.get()));
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.statusText, "успешно");
+  EXPECT_EQ(outcome.html, kPage);
+  EXPECT_EQ(outcome.url, url);
+  EXPECT_EQ(outcome.httpStatus, 200);
   EXPECT_EQ(run.memo.Count(), 0u);
   EXPECT_EQ(server.RequestCount("/producers/a"), 1);
 }
@@ -74,9 +66,11 @@ TEST(ScrapingThread, SucceedsAfterFailedAttemptsAndLogsEach) {
   const std::string url = server.Url("/producers/a");
   auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, 1);
-  EXPECT_EQ(worker->statusText, "успешно");
-  EXPECT_EQ(worker->html, kPage);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.statusText, "успешно");
+  EXPECT_EQ(outcome.html, kPage);
+  EXPECT_EQ(outcome.httpStatus, 200);
   ExpectFailureLines(run.memo, 2, "ERROR_Service Unavailable", url);
   for (auto id : run.memo.Threads()) EXPECT_EQ(id, run.window.Id());
 }
@@ -86,6 +80,7 @@ struct FailingCase {
   std::string page;
   Fault fault;
   std::string statusText;  // a prefix when it ends with "*"
+  long httpStatus;         // of the last attempt's final response
 };
 
 class ScrapingThreadFails : public testing::TestWithParam<FailingCase> {};
@@ -99,33 +94,36 @@ TEST_P(ScrapingThreadFails, RetriesToTheLastAttempt) {
   const std::string url = server.Url("/p");
   auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.httpStatus, c.httpStatus);
   EXPECT_EQ(server.RequestCount("/p"), 3);
   const bool prefix = c.statusText.back() == '*';
   const std::string expected = prefix ? c.statusText.substr(0, c.statusText.size() - 1) : c.statusText;
-  EXPECT_TRUE(prefix ? worker->statusText.starts_with(expected) : worker->statusText == expected)
-      << worker->statusText;
-  ExpectFailureLines(run.memo, 3, worker->statusText, url);
+  EXPECT_TRUE(prefix ? outcome.statusText.starts_with(expected) : outcome.statusText == expected)
+      << outcome.statusText;
+  ExpectFailureLines(run.memo, 3, outcome.statusText, url);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ScrapingThreadFails,
     testing::Values(
-        FailingCase{"NotFound", kPage, Fault::WithStatus(404), "ERROR_Not Found"},
-        FailingCase{"NoPageEnd", kPage, Fault::WithoutHtmlEnd(), "ERROR_Broken"},
+        FailingCase{"NotFound", kPage, Fault::WithStatus(404), "ERROR_Not Found", 404},
+        FailingCase{"NoPageEnd", kPage, Fault::WithoutHtmlEnd(), "ERROR_Broken", 200},
         FailingCase{"CapitalPageEnd", "<HTML><BODY>x</BODY></HTML>", Fault::WithStatus(200, 0),
-                    "ERROR_Broken"},
-        FailingCase{"EmptyBody", "", Fault::WithStatus(200, 0), "ERROR_Broken"},
-        FailingCase{"CutOff", kPage, Fault::CutOffAfter(8), "ERROR_transfer closed with *"},
+                    "ERROR_Broken", 200},
+        FailingCase{"EmptyBody", "", Fault::WithStatus(200, 0), "ERROR_Broken", 200},
+        FailingCase{"CutOff", kPage, Fault::CutOffAfter(8), "ERROR_transfer closed with *", 200},
         // An error page cut short never counts, even when what arrived holds the page end.
         FailingCase{"CutOffNotFoundPastItsEnd", kPage + "<!-- more -->",
-                    Fault::CutOffAfter(kPage.size(), -1, 404), "ERROR_transfer closed with *"},
+                    Fault::CutOffAfter(kPage.size(), -1, 404), "ERROR_transfer closed with *", 404},
         FailingCase{"CutOffUnauthorizedPastItsEnd", kPage + "<!-- more -->",
-                    Fault::CutOffAfter(kPage.size(), -1, 401), "ERROR_transfer closed with *"},
-        FailingCase{"SixRedirects", kPage, Fault::Redirects(6), "ERROR_Maximum (5) redirects followed"},
+                    Fault::CutOffAfter(kPage.size(), -1, 401), "ERROR_transfer closed with *", 401},
+        FailingCase{"SixRedirects", kPage, Fault::Redirects(6), "ERROR_Maximum (5) redirects followed",
+                    302},
         FailingCase{"RedirectToHttp", kPage, Fault::RedirectToPlainHttp(),
-                    "ERROR_Redirect to another site refused: http://127.0.0.1:*"}),
-    [](const testing::TestParamInfo<FailingCase>& info) { return info.param.name; });
+                    "ERROR_Redirect to another site refused: http://127.0.0.1:*", 302}),
+    [](const testing::TestParamInfo<FailingCase>& test) { return test.param.name; });
 
 TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
   CatalogTestServer server;
@@ -134,8 +132,9 @@ TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
   WorkerHarness run;
   auto worker = run.Start(server.Url("/p"));
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, 1);
-  EXPECT_EQ(worker->html, kPage);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.html, kPage);
 }
 
 TEST(ScrapingThread, FailsEachAttemptRedirectedToAnotherSite) {
@@ -147,9 +146,10 @@ TEST(ScrapingThread, FailsEachAttemptRedirectedToAnotherSite) {
   const std::string url = server.Url("/p");
   auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
-  EXPECT_EQ(worker->statusText, "ERROR_Redirect to another site refused: " + away);
-  ExpectFailureLines(run.memo, 3, worker->statusText, url);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.statusText, "ERROR_Redirect to another site refused: " + away);
+  ExpectFailureLines(run.memo, 3, outcome.statusText, url);
   EXPECT_EQ(other.Requests().size(), 0u);
 }
 
@@ -160,9 +160,11 @@ TEST(ScrapingThread, FailsEachAttemptOfAPlainHttpAddress) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p";
   auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
-  EXPECT_TRUE(worker->statusText.starts_with("ERROR_Protocol \"http\" not supported"));
-  ExpectFailureLines(run.memo, 3, worker->statusText, url);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.httpStatus, 0);
+  EXPECT_TRUE(outcome.statusText.starts_with("ERROR_Protocol \"http\" not supported"));
+  ExpectFailureLines(run.memo, 3, outcome.statusText, url);
   EXPECT_EQ(server.Requests().size(), 0u);
 }
 
@@ -173,8 +175,9 @@ TEST(ScrapingThread, ControlCharactersOfTheUrlBecomeBlanksInItsLogLines) {
   const std::string url = server.Url("/p") + "\t\x1B[2J\r\n\x7F";
   auto worker = run.Start(url);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
-  ExpectFailureLines(run.memo, 3, worker->statusText, server.Url("/p") + "  [2J  ");
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  ExpectFailureLines(run.memo, 3, outcome.statusText, server.Url("/p") + "  [2J  ");
   EXPECT_EQ(server.Requests().size(), 0u);
 }
 
@@ -187,8 +190,9 @@ TEST(ScrapingThread, FailsABodyOverTheLimit) {
   config.timings.attempts = 1;
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
-  EXPECT_EQ(worker->statusText, "ERROR_Response body larger than 2048 bytes");
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.statusText, "ERROR_Response body larger than 2048 bytes");
 }
 
 TEST(ScrapingThread, AWrongPassphraseFailsEveryAttemptWithoutShowingIt) {
@@ -199,9 +203,10 @@ TEST(ScrapingThread, AWrongPassphraseFailsEveryAttemptWithoutShowingIt) {
   config.keyPassphrase = SharedSecret::Copy("Not-The-Pass-42");
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
-  EXPECT_TRUE(worker->statusText.starts_with("ERROR_")) << worker->statusText;
-  EXPECT_GT(worker->statusText.size(), 6u);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_TRUE(outcome.statusText.starts_with("ERROR_")) << outcome.statusText;
+  EXPECT_GT(outcome.statusText.size(), 6u);
   ASSERT_EQ(run.memo.Count(), 3u);
   for (const auto& line : run.memo.Lines()) {
     EXPECT_EQ(line.find("Not-The-Pass-42"), std::string::npos) << line;
@@ -213,13 +218,12 @@ TEST(ScrapingThread, StopBeforeTheFirstAttemptEndsWithoutRegistering) {
   CatalogTestServer server;
   server.SetPage("/p", kPage);
   WorkerHarness run;
-  auto worker = run.Prepare(server.Url("/p"), TestFetchConfig());
+  auto worker = run.Prepare(server.Url("/p"));
   worker->Terminate();
   worker->Start();
-  TScrapingThread* raw = worker.get();
-  EXPECT_TRUE(EndsWithin(run, std::move(worker), 10s));
+  EXPECT_TRUE(EndsWithin(std::move(worker), 10s));
   EXPECT_EQ(server.Requests().size(), 0u);
-  EXPECT_FALSE(run.InFinished(raw));
+  EXPECT_TRUE(run.Registered().empty());
   EXPECT_EQ(run.memo.Count(), 0u);
 }
 
@@ -229,14 +233,11 @@ TEST(ScrapingThread, StopAfterAFetchedPageEndsWithoutRegistering) {
   server.SetFault("/p", Fault::Stalls(300ms));
   WorkerHarness run;
   auto worker = run.Start(server.Url("/p"));
-  ASSERT_TRUE(WaitForRequests(server, 1));
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
   worker->Terminate();  // while the page is on its way
-  std::this_thread::sleep_for(600ms);
-  EXPECT_FALSE(run.InFinished(worker.get()));
-  EXPECT_TRUE(run.InRunning(worker.get()));
-  EXPECT_EQ(worker->result, 0);
+  EXPECT_TRUE(EndsWithin(std::move(worker), 10s));  // the page arrives, then the stop is seen
+  EXPECT_TRUE(run.Registered().empty());
   EXPECT_EQ(server.Requests().size(), 1u);
-  EXPECT_TRUE(EndsWithin(run, std::move(worker), 10s));
 }
 
 TEST(ScrapingThread, StopAfterTheLastFailureCutsTheFinalWaitAndRegisters) {
@@ -248,11 +249,13 @@ TEST(ScrapingThread, StopAfterTheLastFailureCutsTheFinalWaitAndRegisters) {
   config.timings.finalWait = 60s;
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.memo.WaitForLines(1, 10s));
-  std::this_thread::sleep_for(100ms);  // in the final wait now
+  // In the retry pause (not shortened) or already in the final wait: either way the
+  // final wait ends at once.
   worker->Terminate();
   ASSERT_TRUE(run.WaitFinished(1, 10s));
-  EXPECT_EQ(worker->result, -1);
-  EXPECT_EQ(worker->statusText, "ERROR_Not Found");
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.statusText, "ERROR_Not Found");
 }
 
 TEST(ScrapingThread, StopDuringAPauseDoesNotShortenItNorSkipTheNextAttempt) {
@@ -295,15 +298,14 @@ TEST_P(ScrapingThreadRunEnd, EndsPromptlyAndWritesNoMore) {
   config.timings.finalWait = c.finalWait;
   config.timings.noDataTimeout = 60s;
   auto worker = run.Start(server.Url("/p"), config);
-  ASSERT_TRUE(WaitForRequests(server, 1));
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
   ASSERT_TRUE(run.memo.WaitForLines(c.linesBefore, 10s));
-  std::this_thread::sleep_for(50ms);
+  // Wherever the worker is after these events, the run's end reaches it at once.
   run.runEnded.request_stop();
-  TScrapingThread* raw = worker.get();
-  EXPECT_TRUE(EndsWithin(run, std::move(worker), 5s));
+  EXPECT_TRUE(EndsWithin(std::move(worker), 5s));
   EXPECT_EQ(run.memo.Count(), c.linesBefore);
   EXPECT_EQ(server.Requests().size(), 1u);
-  EXPECT_FALSE(run.InFinished(raw));
+  EXPECT_TRUE(run.Registered().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,12 +313,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunEndCase{"InAPause", Fault::WithStatus(404), 5, 60s, 60s, 1},
                     RunEndCase{"InTheFinalWait", Fault::WithStatus(404), 1, 10ms, 60s, 1},
                     RunEndCase{"InAStalledTransfer", Fault::Stalls(30s), 5, 10ms, 60s, 0}),
-    [](const testing::TestParamInfo<RunEndCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RunEndCase>& test) { return test.param.name; });
 
-TEST(ScrapingThread, SeveralWorkersRegisterEachOnceUnderTheLock) {
+TEST(ScrapingThread, SeveralWorkersRegisterEachOnce) {
   CatalogTestServer server;
   WorkerHarness run;
-  std::vector<std::shared_ptr<TScrapingThread>> workers;
+  std::vector<std::unique_ptr<FetchWorker>> workers;
   for (int i = 0; i < 8; ++i) {
     const std::string target = "/producers/p" + std::to_string(i);
     server.SetPage(target, kPage);
@@ -325,30 +327,46 @@ TEST(ScrapingThread, SeveralWorkersRegisterEachOnceUnderTheLock) {
     workers.push_back(run.Start(server.Url(target)));
   }
   ASSERT_TRUE(run.WaitFinished(workers.size()));
-  std::lock_guard guard(*run.lock);
-  EXPECT_TRUE(run.running->empty());
-  ASSERT_EQ(run.finished->size(), workers.size());
+  const std::vector<const FetchWorker*> registered = run.Registered();
+  ASSERT_EQ(registered.size(), workers.size());
   for (const auto& worker : workers) {
-    EXPECT_EQ(std::count(run.finished->begin(), run.finished->end(), worker), 1);
-    EXPECT_EQ(worker->result, worker->url.ends_with("p7") ? -1 : 1) << worker->url;
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), worker.get()), 1);
+    const FetchOutcome outcome = *run.Outcome(worker.get());
+    EXPECT_EQ(outcome.result, outcome.url.ends_with("p7") ? -1 : 1) << outcome.url;
   }
+}
+
+TEST(ScrapingThread, APoolDestroyedWhileItsWorkersFetchEndsThemAtOnce) {
+  CatalogTestServer server;
+  server.SetFault("/stalls", Fault::Stalls(30s));
+  server.SetFault("/fails", Fault::WithStatus(404));
+  WorkerHarness run;
+  WorkerSetup common;
+  common.config = TestFetchConfig();
+  common.config.timings.retryPause = 60s;
+  common.config.timings.noDataTimeout = 60s;
+  common.LogsMemo = &run.memo;
+  common.handOff = &run.window.HandOff();
+  auto pool = std::make_unique<WorkerPool>(TScrapingThread::Create, common, std::stop_token());
+  pool->StartFetch(server.Url("/stalls"));
+  pool->StartFetch(server.Url("/fails"));
+  ASSERT_TRUE(server.WaitForRequests(2, 5s));
+  ASSERT_TRUE(run.memo.WaitForLines(1, 10s));  // the failing one is in its 60 s pause
+  auto destroyed = std::async(std::launch::async, [&pool] { pool.reset(); });
+  EXPECT_EQ(destroyed.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(run.memo.Count(), 1u);
+  EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 class ScrapingThreadProxyFile : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("fetch-proxy-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   std::filesystem::path Write(const std::string& text) {
     const auto file = folder_ / "proxy.txt";
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
-  std::filesystem::path folder_;
+  const TempFolder temp_{"fetch-proxy"};
+  const std::filesystem::path folder_ = temp_.path();
 };
 
 TEST_F(ScrapingThreadProxyFile, DownloadsThroughTheNamedProxy) {
@@ -361,8 +379,9 @@ TEST_F(ScrapingThreadProxyFile, DownloadsThroughTheNamedProxy) {
   WorkerHarness run;
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, 1) << worker->statusText;
-  EXPECT_EQ(worker->proxy, line);
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1) << outcome.statusText;
+  EXPECT_EQ(outcome.proxy, line);
   EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos);
 }
 
@@ -374,8 +393,9 @@ TEST_F(ScrapingThreadProxyFile, AnUnreadableFileMeansNoProxy) {
   WorkerHarness run;
   auto worker = run.Start(server.Url("/p"), config);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, 1) << worker->statusText;
-  EXPECT_EQ(worker->proxy, "");
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1) << outcome.statusText;
+  EXPECT_EQ(outcome.proxy, "");
 }
 
 TEST_F(ScrapingThreadProxyFile, AProxyThatDoesNotAnswerFailsEachAttempt) {
@@ -388,7 +408,7 @@ TEST_F(ScrapingThreadProxyFile, AProxyThatDoesNotAnswerFailsEachAttempt) {
   const std::string url = server.Url("/p");
   auto worker = run.Start(url, config);
   ASSERT_TRUE(run.WaitFinished(1));
-  EXPECT_EQ(worker->result, -1);
+  EXPECT_EQ(run.Outcome(worker.get())->result, -1);
   // libcurl's message names the time each attempt took, so the lines differ in that.
   const auto lines = run.memo.Lines();
   EXPECT_EQ(lines.size(), 3u);
@@ -398,31 +418,6 @@ TEST_F(ScrapingThreadProxyFile, AProxyThatDoesNotAnswerFailsEachAttempt) {
     EXPECT_TRUE(line.ends_with(" для " + url)) << line;
   }
   EXPECT_EQ(server.Requests().size(), 0u);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ScrapingThread, AWorkerLeftInListsNobodyHoldsFreesItself) {
-  CatalogTestServer server;
-  server.SetPage("/p", kPage);
-  TestWindowThread window;
-  RecordingLogMemo memo;
-  std::weak_ptr<TScrapingThread> watch;
-  {
-    auto worker = TScrapingThread::Create(TestFetchConfig());
-    worker->FetchListsLock = std::make_shared<std::mutex>();
-    worker->RunningList = std::make_shared<WorkerList>(WorkerList{worker});
-    worker->FinishedList = std::make_shared<WorkerList>();
-    worker->url = server.Url("/p");
-    worker->LogsMemo = &memo;
-    worker->HandOff = &window.HandOff();
-    watch = worker;
-    worker->Start();
-  }  // only the lists, held by the worker itself, refer to it now
-  for (int i = 0; i < 2000 && !watch.expired(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

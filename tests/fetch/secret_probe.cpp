@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "fetch/curl_global.h"
-#include "fetch/settings.h"
+#include "app/settings.h"
 #include "tests/fetch/worker_harness.h"
 
 namespace {
@@ -46,7 +46,7 @@ int Fetch(const Settings& settings, const std::string& url) {
   {
     WorkerHarness run;
     auto worker = run.Start(url, config);
-    if (run.WaitFinished(1)) result = worker->result;
+    if (run.WaitFinished(1)) result = run.Outcome(worker.get())->result;
     lines = run.memo.Lines();
   }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_test_server.h"
 
 extern char** environ;
 

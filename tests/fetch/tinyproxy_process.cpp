@@ -53,13 +53,10 @@ int FreeLoopbackPort() {
 }
 
 TinyproxyProcess::TinyproxyProcess() {
-  char folderTemplate[] = "/tmp/fetch-tinyproxy-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) throw std::runtime_error("no folder for tinyproxy");
-  folder_ = folderTemplate;
   port_ = FreeLoopbackPort();
-  const auto config = folder_ / "tinyproxy.conf";
+  const auto config = folder_.path() / "tinyproxy.conf";
   std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
-                        << "LogFile \"" << (folder_ / "tinyproxy.log").string() << "\"\n"
+                        << "LogFile \"" << (folder_.path() / "tinyproxy.log").string() << "\"\n"
                         << "LogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n";
   std::string program = "/usr/bin/tinyproxy", foreground = "-d", flag = "-c",
               configPath = config.string();
@@ -86,13 +83,10 @@ void TinyproxyProcess::Stop() {
     waitpid(pid_, &status, 0);
     pid_ = -1;
   }
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  folder_.clear();
 }
 
 std::string TinyproxyProcess::Log() const {
-  std::ifstream in(folder_ / "tinyproxy.log");
+  std::ifstream in(folder_.path() / "tinyproxy.log");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -8,8 +8,9 @@
 
 #include <sys/types.h>
 
-#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 class TinyproxyProcess {
  public:
@@ -25,7 +26,7 @@ class TinyproxyProcess {
  private:
   void Stop();
 
-  std::filesystem::path folder_;
+  TempFolder folder_{"fetch-tinyproxy"};  // outlives the process, which logs into it
   int port_ = 0;
   pid_t pid_ = -1;
 };

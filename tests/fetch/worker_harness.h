@@ -1,81 +1,80 @@
-// What a run gives its fetch workers, for the worker tests: the lock and the two lists,
-// a window thread with a recording log memo, and the run-ended stop source; plus helpers
-// that start workers the way the run does and wait for them to register.
+// What a pool gives its fetch workers, for the worker tests: a registry that records each
+// registration and signals it, a window thread with a recording log memo, and the
+// run-ended stop source; plus helpers that make and start workers the way the pool does.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "fetch/scraping_thread.h"
 #include "tests/fetch/fetch_test_config.h"
 #include "tests/support/test_window_thread.h"
 
-class WorkerHarness {
+class WorkerHarness : public WorkerRegistry {
  public:
-  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
-  std::shared_ptr<WorkerList> running = std::make_shared<WorkerList>();
-  std::shared_ptr<WorkerList> finished = std::make_shared<WorkerList>();
   RecordingLogMemo memo;
   std::stop_source runEnded;
-  TestWindowThread window;  // declared last: it outlives no worker of the tests
+  TestWindowThread window;  // outlives every worker of the tests, which are destroyed first
 
-  ~WorkerHarness() {
-    runEnded.request_stop();
-    std::lock_guard guard(*lock);
-    running->clear();
-    finished->clear();
+  // Makes a worker for `url` as the pool does, not started.
+  std::unique_ptr<FetchWorker> Prepare(const std::string& url,
+                                       FetchConfig config = TestFetchConfig()) {
+    WorkerSetup setup;
+    setup.url = url;
+    setup.config = std::move(config);
+    setup.LogsMemo = &memo;
+    setup.handOff = &window.HandOff();
+    setup.runEnded = runEnded.get_token();
+    setup.registry = this;
+    return TScrapingThread::Create(std::move(setup));
   }
 
-  // Creates a worker for url, adds it to the running list, sets it up and starts it.
-  std::shared_ptr<TScrapingThread> Start(const std::string& url,
-                                         FetchConfig config = TestFetchConfig()) {
+  std::unique_ptr<FetchWorker> Start(const std::string& url, FetchConfig config = TestFetchConfig()) {
     auto worker = Prepare(url, std::move(config));
     worker->Start();
     return worker;
   }
 
-  std::shared_ptr<TScrapingThread> Prepare(const std::string& url, FetchConfig config) {
-    auto worker = TScrapingThread::Create(std::move(config));
+  void RegisterFinished(const FetchWorker& worker, FetchOutcome outcome) noexcept override {
     {
-      std::lock_guard guard(*lock);
-      running->push_back(worker);
+      std::lock_guard guard(mutex_);
+      registered_.emplace_back(&worker, std::move(outcome));
     }
-    worker->FetchListsLock = lock;
-    worker->RunningList = running;
-    worker->FinishedList = finished;
-    worker->url = url;
-    worker->LogsMemo = &memo;
-    worker->HandOff = &window.HandOff();
-    worker->runEnded = runEnded.get_token();
-    return worker;
+    changed_.notify_all();
   }
 
-  // Waits until `count` workers are in the finished list; false on time-out.
+  // Waits until `count` registrations have come; false on time-out.
   bool WaitFinished(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-      {
-        std::lock_guard guard(*lock);
-        if (finished->size() >= count) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return registered_.size() >= count; });
   }
 
-  bool InFinished(const TScrapingThread* worker) { return Holds(*finished, worker); }
-  bool InRunning(const TScrapingThread* worker) { return Holds(*running, worker); }
+  // What `worker` registered; nothing when it has not registered.
+  std::optional<FetchOutcome> Outcome(const FetchWorker* worker) const {
+    std::lock_guard guard(mutex_);
+    for (const auto& [who, outcome] : registered_) {
+      if (who == worker) return outcome;
+    }
+    return std::nullopt;
+  }
+
+  // The workers that registered, one entry per registration, in order.
+  std::vector<const FetchWorker*> Registered() const {
+    std::lock_guard guard(mutex_);
+    std::vector<const FetchWorker*> workers;
+    for (const auto& entry : registered_) workers.push_back(entry.first);
+    return workers;
+  }
 
  private:
-  bool Holds(const WorkerList& list, const TScrapingThread* worker) {
-    std::lock_guard guard(*lock);
-    for (const auto& entry : list) {
-      if (entry.get() == worker) return true;
-    }
-    return false;
-  }
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<const FetchWorker*, FetchOutcome>> registered_;
 };

@@ -16,20 +16,11 @@
 #include <functional>
 #include <iterator>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FreshDirectory() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->name()) + "_" + std::to_string(getpid());
-  for (char& c : name)
-    if (c == '/') c = '_';
-  fs::path dir = fs::temp_directory_path() / ("run_log_file_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,7 +38,8 @@ TEST(RunLogFileTest, NameCarriesTheSignedTick) {
 }
 
 TEST(RunLogFileTest, EveryLineEndsInCrLfInANewFileReadableByOthers) {
-  const auto dir = FreshDirectory();
+  const TempFolder folder("run-log-file");
+  const fs::path& dir = folder.path();
   const mode_t oldMask = ::umask(022);
   const auto written = WriteLogFile(dir / "log-1.txt", {"01.02.25 10:00:00: Начинаем", "last"});
   const auto empty = WriteLogFile(dir / "log-2.txt", {});
@@ -109,8 +101,8 @@ TEST(RunLogFileTest, WhatStandsAtThePathIsLeftAloneAndTheReasonNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory() / c.name;
-    fs::create_directories(dir);
+    const TempFolder folder("run-log-file");
+    const fs::path& dir = folder.path();
     const fs::path path = c.plant(dir);
     const auto failure = WriteLogFile(path, {"line"});
     ASSERT_TRUE(failure.has_value());
@@ -144,7 +136,8 @@ TEST(RunLogFileTest, AFileThatCouldNotBeWrittenCompletelyIsRemoved) {
   // 0: the first write fails; 10: a short write, then a failing one.
   for (const rlim_t limit : {rlim_t{0}, rlim_t{10}}) {
     SCOPED_TRACE(limit);
-    const fs::path dir = FreshDirectory();
+    const TempFolder folder("run-log-file");
+    const fs::path& dir = folder.path();
     std::optional<std::string> failure;
     {
       const FileSizeLimit held(limit);

@@ -9,10 +9,12 @@
 #include "scraper/card_parser.h"
 #include "scraper/column_letters.h"
 #include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
-#include "tests/support/catalog_pages.h"
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/plain_run_view.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_window_thread.h"
 #include "workbook_reader.h"
@@ -46,14 +48,8 @@ Catalog SmallCatalog() {
 
 class WorkbookRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "workbook-run-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(temp_); }
-
-  fs::path temp_;
+  const TempFolder folder_{"workbook-run-test"};
+  const fs::path temp_ = folder_.path();
 };
 
 TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
@@ -65,7 +61,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   TestWindowThread window;
   PlainRunView view({server.Url(catalog.categories[0].path)});
   RunSetup setup;
-  setup.view = &view;
+  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, temp_);
   setup.handOff = &window.HandOff();
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
@@ -73,7 +69,6 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   setup.fetch.timings.retryPause = std::chrono::milliseconds(10);
   setup.fetch.timings.finalWait = std::chrono::milliseconds(10);
   setup.timings.loopSleep = std::chrono::milliseconds(5);
-  setup.logDirectory = temp_;
   const fs::path workbookFolder = temp_ / "workbooks";
   fs::create_directory(workbookFolder);
   setup.workbook = [&](WorkbookLog log) {
@@ -82,10 +77,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
 
   auto run = TScraper::Create(setup);
   run->Resume();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!run->Finished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(run->Finished());
+  ASSERT_TRUE(run->WaitFinished(std::chrono::seconds(60)));
 
   const std::vector<fs::path> shown = view.Shown();
   ASSERT_EQ(shown.size(), 1u);
@@ -105,7 +97,7 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
     const auto columns = record.Columns();
     const std::string row = std::to_string(n + 2);
     for (int column = 1; column <= ProducerRecord::kColumnCount; ++column) {
-      const std::string& expected = *columns[column - 1];
+      const std::string& expected = *columns[static_cast<std::size_t>(column - 1)];
       const std::string reference = ColumnLetters(column) + row;
       SCOPED_TRACE(reference);
       if (expected.empty()) {

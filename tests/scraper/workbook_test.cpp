@@ -13,6 +13,7 @@
 
 #include "scraper/column_letters.h"
 #include "scraper/xlsx_results_workbook.h"
+#include "tests/support/temp_folder.h"
 #include "workbook_reader.h"
 
 namespace fs = std::filesystem;
@@ -47,13 +48,6 @@ ProducerRecord FullRecord() {
 
 class WorkbookTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "workbook-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(temp_); }
-
   std::unique_ptr<XlsxResultsWorkbook> MakeWorkbook(const fs::path& tempFolder) {
     return std::make_unique<XlsxResultsWorkbook>(
         [this](const std::string& line) { log_.push_back(line); }, tempFolder,
@@ -63,7 +57,8 @@ class WorkbookTest : public ::testing::Test {
 
   bool TempIsEmpty() const { return fs::is_empty(temp_); }
 
-  fs::path temp_;
+  const TempFolder folder_{"workbook-test"};
+  const fs::path temp_ = folder_.path();
   std::vector<std::string> log_;
 };
 
@@ -104,10 +99,11 @@ TEST_F(WorkbookTest, SheetIsSetUpAndRowsReadBackExactly) {
     const bool text = letters == "I" || letters == "K" || letters == "L";
     SCOPED_TRACE(letters);
     EXPECT_EQ(book.columnFormats.at(letters), text ? "@" : "General");
-    EXPECT_EQ(book.cells.at(letters + "1").value, headers[column - 1]);
+    const auto index = static_cast<std::size_t>(column - 1);
+    EXPECT_EQ(book.cells.at(letters + "1").value, headers[index]);
     for (const char* row : {"2", "4"}) {
       const ReadCell& cell = book.cells.at(letters + row);
-      EXPECT_EQ(cell.value, *full[column - 1]);
+      EXPECT_EQ(cell.value, *full[index]);
       EXPECT_EQ(cell.type, "s");
       EXPECT_EQ(cell.numberFormat, text ? "@" : "General");
     }

@@ -31,7 +31,7 @@ class JournalTest : public ::testing::Test {
     }
   }
 
-  TestFolder folder_;
+  TempFolder folder_;
 };
 
 TEST_F(JournalTest, AnInterruptedRunIsOfferedWithEverythingItCommitted) {

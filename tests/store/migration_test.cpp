@@ -26,7 +26,7 @@ class MigrationTest : public ::testing::Test {
   }
   std::filesystem::path File() const { return folder_.path() / "runs.sqlite"; }
 
-  TestFolder folder_;
+  TempFolder folder_;
 };
 
 TEST_F(MigrationTest, KeepsTheRunsAndTheirRecords) {

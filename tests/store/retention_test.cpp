@@ -11,7 +11,7 @@ namespace {
 using namespace store_test;
 
 TEST(RetentionTest, KeepsTheLastTwentyEndedRunsAndEveryInterruptedOne) {
-  TestFolder folder;
+  TempFolder folder;
   const std::filesystem::path file = folder.path() / "runs.sqlite";
   {
     auto store = OpenStore(file);
@@ -50,7 +50,7 @@ TEST(RetentionTest, KeepsTheLastTwentyEndedRunsAndEveryInterruptedOne) {
 }
 
 TEST(RetentionTest, ASightingSpansTheFirstAndLastRecordOfACard) {
-  TestFolder folder;
+  TempFolder folder;
   auto store = OpenStore(folder.path() / "runs.sqlite");
   for (int seconds : {500, 100, 300}) {
     EXPECT_NO_NOTES(store->RunStarted(SampleStart(seconds)));

@@ -112,7 +112,7 @@ const UnusableCase kUnusable[] = {
 
 class UnusableStoreTest : public ::testing::TestWithParam<UnusableCase> {
  protected:
-  TestFolder folder_;
+  TempFolder folder_;
 };
 
 // Every entry of the folder, with the bytes of each regular file.
@@ -165,7 +165,7 @@ const DamageCase kDamages[] = {
 class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> {
  protected:
   std::filesystem::path File() const { return folder_.path() / "runs.sqlite"; }
-  TestFolder folder_;
+  TempFolder folder_;
 };
 
 TEST_P(DamagedStoreTest, IsMovedAsideAndANewStoreIsMade) {
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreTest, ::testing::ValuesIn(kDamages),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(DamagedStoreFoundLater, IsMovedAsideAtTheNextRunStart) {
-  TestFolder folder;
+  TempFolder folder;
   const std::filesystem::path file = folder.path() / "runs.sqlite";
   MakeStore(file);
   const std::int64_t pageSize = QueryNumber(file, "PRAGMA page_size");
@@ -222,7 +222,7 @@ TEST(DamagedStoreFoundLater, IsMovedAsideAtTheNextRunStart) {
 }
 
 TEST(DamagedStoreNames, EachDamagedFileKeepsItsOwnNameAside) {
-  TestFolder folder;
+  TempFolder folder;
   const std::filesystem::path file = folder.path() / "runs.sqlite";
   for (int round = 0; round < 2; ++round) {
     MakeStore(file);

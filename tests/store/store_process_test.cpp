@@ -25,7 +25,7 @@ class StoreProcessTest : public ::testing::Test {
     return StoreProcess(all);
   }
 
-  TestFolder folder_;
+  TempFolder folder_;
 };
 
 TEST_F(StoreProcessTest, ARunHeldByAnotherLivingInstanceIsNotOffered) {

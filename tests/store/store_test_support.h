@@ -11,7 +11,7 @@
 #include <string>
 
 #include "store/results_store.h"
-#include "tests/app/core_test_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/store/store_samples.h"
 
 namespace store_test {

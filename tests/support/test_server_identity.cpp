@@ -1,5 +1,5 @@
 // The catalog server with the test certificates of the build.
-#include "tests/support/catalog_test_server.h"
+#include "tests/catalog_server/catalog_test_server.h"
 #include "tests/support/test_certs.h"
 
 ServerTlsFiles TestServerTlsFiles(ServerIdentity identity) {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "fetch/hand_off_queue.h"
-#include "fetch/log_memo.h"
+#include "base/hand_off_queue.h"
+#include "base/log_memo.h"
 
 class TestWindowThread {
  public:

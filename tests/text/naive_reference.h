@@ -21,7 +21,7 @@ inline int64_t FindFrom(std::string_view text, std::string_view m, int64_t k) {
   for (int64_t p = k; p + static_cast<int64_t>(m.size()) - 1 <= static_cast<int64_t>(text.size());
        ++p) {
     bool equal = true;
-    for (std::size_t i = 0; i < m.size() && equal; ++i) equal = text[p - 1 + i] == m[i];
+    for (std::size_t i = 0; i < m.size() && equal; ++i) equal = text[static_cast<std::size_t>(p - 1) + i] == m[i];
     if (equal) return p;
   }
   return 0;
@@ -47,13 +47,14 @@ inline std::string ExtractBetween(std::string_view text, std::string_view start,
     e = FindFrom(text, end, b);
     if (e == 0) return "";
   }
-  return std::string(text.substr(b - 1, e - b));
+  return std::string(
+      text.substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b)));
 }
 
 // Forward overlapping scan of the first limit characters, keeping the last hit.
 inline int32_t LastPos(std::string_view sub, std::string_view text, int32_t limit) {
   if (limit <= 0) return 0;
-  std::string_view taken = text.substr(0, std::min<std::size_t>(text.size(), limit));
+  std::string_view taken = text.substr(0, std::min(text.size(), static_cast<std::size_t>(limit)));
   int32_t last = 0;
   for (int64_t p = FindFrom(taken, sub, 1); p != 0; p = FindFrom(taken, sub, p + 1)) {
     last = static_cast<int32_t>(p);
@@ -72,7 +73,8 @@ inline std::string ExtractBetweenBackward(std::string_view text, std::string_vie
   const int32_t s = LastPos(start, text, a - 1);
   if (s == 0) return "";
   const int64_t length = int64_t{a} - s - static_cast<int64_t>(start.size());
-  return std::string(text.substr(s - 1 + start.size(), length));
+  return std::string(text.substr(static_cast<std::size_t>(s - 1) + start.size(),
+                                 static_cast<std::size_t>(length)));
 }
 
 inline std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -218,7 +220,8 @@ inline std::string ReplaceInvalidUtf8(std::string_view bytes) {
   while (i < bytes.size()) {
     const int length = SequenceLength(static_cast<unsigned char>(bytes[i]));
     std::size_t good = 0;  // longest prefix that can still be completed
-    for (int k = 1; length > 0 && k <= length && i + k <= bytes.size(); ++k) {
+    const std::size_t whole = length > 0 ? static_cast<std::size_t>(length) : 0;
+    for (std::size_t k = 1; k <= whole && i + k <= bytes.size(); ++k) {
       if (PrefixCanComplete(bytes.substr(i, k), length)) good = k;
       else break;
     }

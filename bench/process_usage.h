@@ -1,0 +1,19 @@
+// What the benchmarks measure of their own process: CPU time (user and system, all
+// threads) and the peak resident memory so far. Any thread may call them.
+#pragma once
+
+#include <sys/resource.h>
+
+inline double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+  const auto microseconds = usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+  return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1e6;
+}
+
+inline long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}

@@ -1,0 +1,112 @@
+// What the run tests share: the window side of a run (a recording view behind the
+// window's front end, on a test window thread), a recording workbook, a private log
+// folder, and the run itself, whose resume timer resumes it as the window's timer
+// handler does and whose view calls a test hook sees with the run at hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scraper/scraper.h"
+#include "scraper/view_front_end.h"
+#include "tests/catalog_server/catalog_pages.h"
+#include "tests/scraper/run_test_view.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_window_thread.h"
+
+inline ProducerCard Producer(int category, int index) {
+  const std::string tag = std::to_string(category) + "-" + std::to_string(index);
+  ProducerCard card;
+  card.slug = "maker-" + tag;
+  card.breadcrumb = {"Главная", "Регион " + std::to_string(category), "Город",
+                     "Раздел " + std::to_string(category)};
+  card.name = "Производитель " + tag;
+  card.inn = "77" + tag;
+  return card;
+}
+
+// Categories "/catalog/c0", "/catalog/c1", ... with the given numbers of producers
+// ("maker-<category>-<index>"), `pageSize` to a listing page.
+inline Catalog MakeCatalog(const std::vector<int>& sizes, int pageSize = 4) {
+  Catalog catalog;
+  catalog.pageSize = pageSize;
+  for (std::size_t c = 0; c < sizes.size(); ++c) {
+    CatalogCategory category;
+    category.label = "Категория " + std::to_string(c);
+    category.path = "/catalog/c" + std::to_string(c);
+    for (int i = 0; i < sizes[c]; ++i) category.producers.push_back(Producer(static_cast<int>(c), i));
+    catalog.categories.push_back(category);
+  }
+  return catalog;
+}
+
+class RunFixture : public testing::Test {
+ protected:
+  ~RunFixture() override {
+    if (run) run->Abandon();
+    run.reset();
+  }
+
+  // The run's set-up without its workers: the window's front end on the recording view,
+  // the hand-off, the recording workbook and a short loop sleep.
+  RunSetup WindowSideSetup() {
+    RunSetup setup;
+    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path());
+    setup.handOff = &window.HandOff();
+    setup.workbook = RecordingWorkbooks(book);
+    setup.timings.loopSleep = std::chrono::milliseconds(2);
+    return setup;
+  }
+
+  // Starts a run; the view's resume timer resumes it (unless the test set another timer
+  // action), and onRunCall, when set, sees every view call with the run at hand.
+  void Start(RunSetup setup) {
+    run = TScraper::Create(std::move(setup));
+    std::weak_ptr<TScraper> weak = run;
+    if (onRunCall) {
+      view.onCall = [weak, hook = onRunCall](const std::string& call) {
+        if (auto r = weak.lock()) hook(call, *r);
+      };
+    }
+    if (!view.onResumeTimer) {
+      view.onResumeTimer = [weak] {
+        if (auto r = weak.lock(); r && r->Suspended()) r->Resume();
+      };
+    }
+    run->Resume();
+  }
+
+  void RunToEnd(RunSetup setup) {
+    Start(std::move(setup));
+    ASSERT_TRUE(run->WaitFinished(std::chrono::seconds(60)));
+    run.reset();  // waits for the thread and its leftover workers
+  }
+
+  std::vector<std::string> RowUrls() {
+    std::lock_guard lock(book->mutex);
+    std::vector<std::string> urls;
+    for (const ProducerRecord& row : book->rows) urls.push_back(row.cardUrl);
+    return urls;
+  }
+
+  std::vector<std::string> BookCalls() {
+    std::lock_guard lock(book->mutex);
+    return book->calls;
+  }
+
+  static std::string EndLine() { return "Работа завершена, лог записан в "; }
+
+  TempFolder logFolder{"run-test"};
+  TestWindowThread window;
+  TestRunView view;
+  std::shared_ptr<WorkbookRecord> book = std::make_shared<WorkbookRecord>();
+  std::shared_ptr<TScraper> run;
+  std::function<void(const std::string& call, TScraper& run)> onRunCall;
+};
