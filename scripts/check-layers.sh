@@ -16,6 +16,7 @@ rules=(
   "base:"
   "fetch: base text"
   "scraper: fetch base text"
+  "store: below"
   "app: below"
   "app/window: below qt"
 )

@@ -49,7 +49,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal)
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     ::sigaction(kSignals[i], nullptr, &saved_->actions[i]);
     // A signal the program was started to ignore (nohup) stays ignored.

@@ -64,11 +64,11 @@ TEST_F(PassphraseFileTest, ThePassphraseIsTheContentWithoutOneTrailingLineEnd) {
 }
 
 TEST_F(PassphraseFileTest, OnlyAFileNobodyElseMayUseIsRead) {
-  for (const mode_t mode : {0600, 0400, 0700}) {
+  for (const mode_t mode : {0600u, 0400u, 0700u}) {
     Write(kSecret, mode);
     EXPECT_TRUE(ReadPassphraseFile(file).read) << std::oct << mode;
   }
-  for (const mode_t mode : {0644, 0640, 0604, 0620, 0602, 0610}) {
+  for (const mode_t mode : {0644u, 0640u, 0604u, 0620u, 0602u, 0610u}) {
     SCOPED_TRACE(mode);
     Write(kSecret, mode);
     char permissions[16];
