@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -47,6 +49,22 @@ std::string RedirectTarget(int hopsLeft, const std::string& target) {
   return "/__redirect?left=" + std::to_string(hopsLeft) + "&to=" + PercentEncoded(target);
 }
 
+// An HTTP date (IMF-fixdate), "Sun, 06 Nov 1994 08:49:37 GMT", in English whatever
+// the locale.
+std::string HttpDate(std::chrono::system_clock::time_point moment) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char date[96];
+  std::snprintf(date, sizeof date, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday],
+                parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour,
+                parts.tm_min, parts.tm_sec);
+  return date;
+}
+
 int CountOf(const std::vector<RecordedRequest>& requests, std::string_view target) {
   return static_cast<int>(std::count_if(requests.begin(), requests.end(),
                                         [&](const RecordedRequest& r) { return r.target == target; }));
@@ -64,6 +82,11 @@ Fault Fault::WithStatus(int status, int times) {
 Fault Fault::WithRetryAfter(int status, std::string retryAfter, int times) {
   Fault f = WithStatus(status, times);
   f.retryAfter = std::move(retryAfter);
+  return f;
+}
+Fault Fault::WithRetryAfterDate(int status, std::chrono::seconds fromNow, int times) {
+  Fault f = WithStatus(status, times);
+  f.retryAfterDateIn = fromNow;
   return f;
 }
 Fault Fault::WithoutHtmlEnd(int times) {
@@ -131,7 +154,7 @@ struct CatalogTestServer::State {
   std::condition_variable requested;  // a request has been recorded
   bool stopping = false;
   std::map<std::string, std::string> pages;
-  std::map<std::string, Fault> faults;
+  std::map<std::string, std::vector<Fault>> faults;
   std::map<std::string, int> served;  // requests seen per target
   std::vector<RecordedRequest> requests;
 
@@ -148,6 +171,7 @@ struct CatalogTestServer::State {
 void CatalogTestServer::State::Record(const httplib::Request& req) {
   RecordedRequest record;
   record.target = req.target;
+  record.at = std::chrono::steady_clock::now();
   for (const auto& header : req.headers) record.headers.push_back(header);
   {
     std::lock_guard lock(mutex);
@@ -158,12 +182,17 @@ void CatalogTestServer::State::Record(const httplib::Request& req) {
 
 bool CatalogTestServer::State::TakeFault(const std::string& target, Fault& fault) {
   std::lock_guard lock(mutex);
-  const int seen = served[target]++;
+  int seen = served[target]++;
   const auto it = faults.find(target);
   if (it == faults.end()) return false;
-  if (it->second.times >= 0 && seen >= it->second.times) return false;
-  fault = it->second;
-  return true;
+  for (const Fault& next : it->second) {
+    if (next.times < 0 || seen < next.times) {
+      fault = next;
+      return true;
+    }
+    seen -= next.times;
+  }
+  return false;
 }
 
 std::string CatalogTestServer::State::PageOf(const std::string& target, bool& found) const {
@@ -195,7 +224,12 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
   switch (fault.kind) {
     case Fault::Kind::Status:
       res.status = fault.status;
-      if (!fault.retryAfter.empty()) res.set_header("Retry-After", fault.retryAfter);
+      if (fault.retryAfterDateIn) {
+        res.set_header("Retry-After", HttpDate(std::chrono::system_clock::now() +
+                                               *fault.retryAfterDateIn));
+      } else if (!fault.retryAfter.empty()) {
+        res.set_header("Retry-After", fault.retryAfter);
+      }
       res.set_content("<html><body>Ошибка " + std::to_string(fault.status) + "</body></html>",
                       "text/html; charset=utf-8");
       return;
@@ -321,8 +355,12 @@ void CatalogTestServer::SetPages(const std::map<std::string, std::string>& pages
 }
 
 void CatalogTestServer::SetFault(const std::string& target, Fault fault) {
+  SetFaults(target, {std::move(fault)});
+}
+
+void CatalogTestServer::SetFaults(const std::string& target, std::vector<Fault> faults) {
   std::lock_guard lock(state_->mutex);
-  state_->faults[target] = fault;
+  state_->faults[target] = std::move(faults);
   state_->served[target] = 0;
 }
 

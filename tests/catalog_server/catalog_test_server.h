@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,7 +29,9 @@
 struct Fault {
   enum class Kind {
     Status,          // the status `status` with its standard reason phrase, a small body,
-                     // and `retryAfter` as the Retry-After field unless it is empty
+                     // and `retryAfter` as the Retry-After field unless it is empty; or,
+                     // when `retryAfterDateIn` is set, the HTTP date that much later than
+                     // the moment the answer is made
     NoHtmlEnd,       // the page with every "</html>" taken out
     CutOff,          // the status `status`, Content-Length of the whole page, then
                      // `sendBytes` bytes and close
@@ -43,11 +46,13 @@ struct Fault {
   std::size_t sendBytes = 0;
   std::chrono::milliseconds stall{0};
   std::string retryAfter;
+  std::optional<std::chrono::seconds> retryAfterDateIn;
   std::string location;
   int times = -1;
 
   static Fault WithStatus(int status, int times = -1);
   static Fault WithRetryAfter(int status, std::string retryAfter, int times = -1);
+  static Fault WithRetryAfterDate(int status, std::chrono::seconds fromNow, int times = -1);
   static Fault WithoutHtmlEnd(int times = -1);
   static Fault CutOffAfter(std::size_t sendBytes, int times = -1, int status = 200);
   static Fault Redirects(int hops, int times = -1);
@@ -58,6 +63,7 @@ struct Fault {
 
 struct RecordedRequest {
   std::string target;  // path and query as sent
+  std::chrono::steady_clock::time_point at;  // when it arrived
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   // The value of the first header named `name` (any letter case); empty when none.
   std::string Header(std::string_view name) const;
@@ -91,6 +97,9 @@ class CatalogTestServer {
   void SetPage(const std::string& target, std::string html);
   void SetPages(const std::map<std::string, std::string>& pages);
   void SetFault(const std::string& target, Fault fault);
+  // Faults served one after the other: each for its `times` requests of the target (the
+  // first with negative `times` for all that follow), then the page.
+  void SetFaults(const std::string& target, std::vector<Fault> faults);
   void ClearFault(const std::string& target);
 
   std::vector<RecordedRequest> Requests() const;
