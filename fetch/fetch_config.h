@@ -12,6 +12,8 @@
 struct FetchTimings {
   int attempts = 100;                                  // attempts per page
   std::chrono::milliseconds retryPause{15000};         // after each failed attempt
+  // A wait asked for by Retry-After is at least retryPause and at most this.
+  std::chrono::milliseconds longestRetryAfter{600000};
   std::chrono::milliseconds finalWait{3000};           // after the last failed attempt
   std::chrono::milliseconds noDataTimeout{120000};     // no data arriving for this long
   std::chrono::milliseconds connectTimeout{120000};    // connect and TLS handshake

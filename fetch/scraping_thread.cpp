@@ -1,6 +1,5 @@
 #include "fetch/scraping_thread.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "base/log_timestamp.h"
 #include "fetch/https_get.h"
 #include "fetch/proxy_file.h"
+#include "fetch/retry_rules.h"
 #include "text/log_text.h"
 
 namespace {
@@ -57,9 +57,8 @@ void TScrapingThread::Execute(std::stop_token stop) {
 bool TScrapingThread::FetchPage(HttpsGet& client, std::stop_token stop, FetchOutcome& outcome) {
   if (stop.stop_requested() || RunEnded()) return false;
   const FetchTimings& timings = setup_.config.timings;
-  const int attempts = std::max(1, timings.attempts);
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    std::string failure;
+  for (int attempt = 1;; ++attempt) {
+    Failure failure;
     if (Attempt(client, outcome, failure)) {
       if (stop.stop_requested()) return false;
       outcome.result = 1;
@@ -68,28 +67,30 @@ bool TScrapingThread::FetchPage(HttpsGet& client, std::stop_token stop, FetchOut
     }
     if (RunEnded()) return false;
     outcome.result = -1;
-    outcome.statusText = "ERROR_" + FailureText(failure);
+    outcome.statusText = "ERROR_" + FailureText(failure.message);
     AddLogLine(outcome.statusText + " для " + setup_.url);
-    if (!WaitUnlessStopped(timings.retryPause, setup_.runEnded)) return false;
+    const bool last = IsLastAttempt(attempt, outcome.httpStatus, timings);
+    const auto pause = PauseAfterFailure(last, failure.retryAfter, timings);
+    if (!WaitUnlessStopped(pause, setup_.runEnded)) return false;
+    if (last) break;
   }
-  outcome.result = -1;
   WaitUnlessStopped(timings.finalWait, stop, setup_.runEnded);
   return true;
 }
 
-bool TScrapingThread::Attempt(HttpsGet& client, FetchOutcome& outcome, std::string& failure) {
+bool TScrapingThread::Attempt(HttpsGet& client, FetchOutcome& outcome, Failure& failure) {
   HttpsGetOutcome got = client.Get(setup_.url, setup_.runEnded);
   outcome.httpStatus = got.status;
   if (got.status != 0) lastStatus_ = got.status;
   const bool bodyEnds = got.body.find(kPageEnd) != std::string::npos;
   // A body cut short counts when it holds the page end anyway.
   if (!got.completed && !(got.CutShortMayCount() && bodyEnds)) {
-    failure = std::move(got.failure);
+    failure = {std::move(got.failure), got.retryAfter};
     return false;
   }
   outcome.html = std::move(got.body);
   if (!bodyEnds) {
-    failure = "Broken";
+    failure.message = "Broken";
     return false;
   }
   return true;

@@ -11,16 +11,22 @@
 // Ownership: the owner holds the worker; destroying it sets the stop request and waits
 // for its thread. The set-up's memo, hand-off and registry must outlive it.
 //
+// Attempts and pauses: as fetch/retry_rules.h says (a 404 or 410 is tried three times;
+// a Retry-After sets the pause before the next attempt); the last failed attempt is
+// followed by its pause and then the final wait.
+//
 // Stop request: seen before the first attempt and after a fetched page (the worker ends
 // without registering), and in the final wait after the last failed attempt (cut short;
-// the worker registers). A retry pause is not shortened by it.
+// the worker registers). A retry pause, or a Retry-After wait, is not shortened by it.
 //
 // Run end: once `runEnded` is requested the worker writes no more log lines and makes no
 // further attempt; its pauses and waits end at once and a transfer under way is aborted,
 // so its thread ends promptly; it does not register then (nobody collects it any more).
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -50,8 +56,12 @@ class TScrapingThread final : public FetchWorker {
   void Execute(std::stop_token stop);
   // The attempts: false when the worker ends without registering.
   bool FetchPage(HttpsGet& client, std::stop_token stop, FetchOutcome& outcome);
+  struct Failure {
+    std::string message;
+    std::optional<std::chrono::seconds> retryAfter;  // the wait the server asked for
+  };
   // One GET: true when the page is complete; else `failure` says why.
-  bool Attempt(HttpsGet& client, FetchOutcome& outcome, std::string& failure);
+  bool Attempt(HttpsGet& client, FetchOutcome& outcome, Failure& failure);
   // A failure outside the attempts' own handling: no log line, no further attempt.
   void Fallback(const std::string& message, std::stop_token stop, FetchOutcome& outcome);
   void AddLogLine(const std::string& text);

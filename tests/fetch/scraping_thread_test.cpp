@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <ostream>
 #include <regex>
+#include <vector>
 
 #include "fetch/worker_pool.h"
 #include "tests/catalog_server/catalog_test_server.h"
@@ -124,6 +126,83 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"RedirectToHttp", kPage, Fault::RedirectToPlainHttp(),
                     "ERROR_Redirect to another site refused: http://127.0.0.1:*", 302}),
     [](const testing::TestParamInfo<FailingCase>& test) { return test.param.name; });
+
+// How many attempts a page gets by the final status of each, and how long the worker
+// pauses before the next: the server's answers in order, the timings, and what came of it.
+struct RetryCase {
+  const char* name;
+  std::vector<Fault> answers;  // each for its `times` requests, then the page
+  std::string statusText;      // of the outcome; its result is 1 for "успешно", else -1
+  int requests;                // the attempts made
+  std::chrono::milliseconds firstPause = 0ms;  // between the first two attempts, at least
+  int attempts = 5;
+  std::chrono::milliseconds retryPause = 30ms;
+  std::chrono::milliseconds longestRetryAfter = 10min;
+};
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
+
+class ScrapingThreadRetries : public testing::TestWithParam<RetryCase> {};
+
+TEST_P(ScrapingThreadRetries, TriesAsTheAnswersSay) {
+  const RetryCase& c = GetParam();
+  CatalogTestServer server;
+  server.SetPage("/p", kPage);
+  server.SetFaults("/p", c.answers);
+  WorkerHarness run;
+  auto config = TestFetchConfig();
+  config.timings.attempts = c.attempts;
+  config.timings.retryPause = c.retryPause;
+  config.timings.longestRetryAfter = c.longestRetryAfter;
+  config.timings.finalWait = 200ms;
+  const std::string url = server.Url("/p");
+  auto worker = run.Start(url, config);
+  ASSERT_TRUE(run.WaitFinished(1));  // well before any ten-minute wait
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.statusText, c.statusText);
+  EXPECT_EQ(outcome.result, c.statusText == "успешно" ? 1 : -1);
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>(c.requests));
+  const auto failedAttempts = static_cast<std::size_t>(c.requests - (outcome.result == 1 ? 1 : 0));
+  EXPECT_EQ(run.memo.Count(), failedAttempts);
+  if (requests.size() > 1) {
+    EXPECT_GE(requests[1].at - requests[0].at, c.firstPause);
+  }
+  // A worker that gave up pauses once more and then waits the final wait.
+  if (outcome.result == -1) {
+    EXPECT_GE(*run.RegisteredAt(worker.get()) - requests.back().at, c.retryPause + 200ms);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ScrapingThreadRetries,
+    testing::Values(
+        RetryCase{"NotFoundThreeTimes", {Fault::WithStatus(404)}, "ERROR_Not Found", 3},
+        RetryCase{"GoneThreeTimes", {Fault::WithStatus(410)}, "ERROR_Gone", 3},
+        RetryCase{"ServerErrorEveryAttempt", {Fault::WithStatus(500)},
+                  "ERROR_Internal Server Error", 5},
+        RetryCase{"NotFoundThenThePage", {Fault::WithStatus(404, 1)}, "успешно", 2},
+        // Each attempt is judged by its own answer.
+        RetryCase{"NotFoundAtTheThirdAttempt",
+                  {Fault::WithStatus(500, 2), Fault::WithStatus(404)}, "ERROR_Not Found", 3},
+        RetryCase{"NotFoundTwiceThenServerErrors",
+                  {Fault::WithStatus(404, 2), Fault::WithStatus(500)},
+                  "ERROR_Internal Server Error", 5},
+        RetryCase{"NotFoundBeyondTheAttempts", {Fault::WithStatus(404)}, "ERROR_Not Found", 2, 0ms,
+                  2},
+        RetryCase{"TooManyRequestsWaitsItsSeconds", {Fault::WithRetryAfter(429, "1", 1)},
+                  "успешно", 2, 1s},
+        // The date is two seconds ahead when served; whole seconds leave at least one.
+        RetryCase{"UnavailableWaitsUntilItsDate", {Fault::WithRetryAfterDate(503, 2s, 1)},
+                  "успешно", 2, 1s},
+        RetryCase{"ARetryAfterBelowThePauseWaitsThePause", {Fault::WithRetryAfter(503, "0", 1)},
+                  "успешно", 2, 1s, 5, 1s},
+        RetryCase{"ARetryAfterAboveTheLongestWaitsTheLongest",
+                  {Fault::WithRetryAfter(429, "3600", 1)}, "успешно", 2, 1s, 5, 30ms, 1s},
+        RetryCase{"ARetryAfterOnTheLastAttemptIsNotWaited", {Fault::WithRetryAfter(503, "3600")},
+                  "ERROR_Service Unavailable", 1, 0ms, 1},
+        RetryCase{"ARetryAfterOnAnotherStatusIsNotWaited",
+                  {Fault::WithRetryAfter(500, "3600", 1)}, "успешно", 2}),
+    [](const testing::TestParamInfo<RetryCase>& test) { return test.param.name; });
 
 TEST(ScrapingThread, AcceptsACutOffBodyThatHoldsThePageEnd) {
   CatalogTestServer server;
@@ -312,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ScrapingThreadRunEnd,
     testing::Values(RunEndCase{"InAPause", Fault::WithStatus(404), 5, 60s, 60s, 1},
                     RunEndCase{"InTheFinalWait", Fault::WithStatus(404), 1, 10ms, 60s, 1},
+                    RunEndCase{"InARetryAfterWait", Fault::WithRetryAfter(503, "3600"), 5, 10ms,
+                               60s, 1},
                     RunEndCase{"InAStalledTransfer", Fault::Stalls(30s), 5, 10ms, 60s, 0}),
     [](const testing::TestParamInfo<RunEndCase>& test) { return test.param.name; });
 

@@ -1,5 +1,5 @@
 // What a pool gives its fetch workers, for the worker tests: a registry that records each
-// registration and signals it, a window thread with a recording log memo, and the
+// registration with its time and signals it, a window thread with a recording log memo, and the
 // run-ended stop source; plus helpers that make and start workers the way the pool does.
 #pragma once
 
@@ -45,7 +45,7 @@ class WorkerHarness : public WorkerRegistry {
   void RegisterFinished(const FetchWorker& worker, FetchOutcome outcome) noexcept override {
     {
       std::lock_guard guard(mutex_);
-      registered_.emplace_back(&worker, std::move(outcome));
+      registered_.push_back({&worker, std::move(outcome), std::chrono::steady_clock::now()});
     }
     changed_.notify_all();
   }
@@ -58,23 +58,40 @@ class WorkerHarness : public WorkerRegistry {
 
   // What `worker` registered; nothing when it has not registered.
   std::optional<FetchOutcome> Outcome(const FetchWorker* worker) const {
-    std::lock_guard guard(mutex_);
-    for (const auto& [who, outcome] : registered_) {
-      if (who == worker) return outcome;
-    }
-    return std::nullopt;
+    auto entry = Find(worker);
+    return entry ? std::optional(std::move(entry->outcome)) : std::nullopt;
+  }
+
+  // When `worker` registered; nothing when it has not registered.
+  std::optional<std::chrono::steady_clock::time_point> RegisteredAt(const FetchWorker* worker) const {
+    const auto entry = Find(worker);
+    return entry ? std::optional(entry->at) : std::nullopt;
   }
 
   // The workers that registered, one entry per registration, in order.
   std::vector<const FetchWorker*> Registered() const {
     std::lock_guard guard(mutex_);
     std::vector<const FetchWorker*> workers;
-    for (const auto& entry : registered_) workers.push_back(entry.first);
+    for (const auto& entry : registered_) workers.push_back(entry.worker);
     return workers;
   }
 
  private:
+  struct Registration {
+    const FetchWorker* worker;
+    FetchOutcome outcome;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  std::optional<Registration> Find(const FetchWorker* worker) const {
+    std::lock_guard guard(mutex_);
+    for (const Registration& entry : registered_) {
+      if (entry.worker == worker) return entry;
+    }
+    return std::nullopt;
+  }
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::pair<const FetchWorker*, FetchOutcome>> registered_;
+  std::vector<Registration> registered_;
 };
