@@ -133,6 +133,11 @@ void TScraper::Execute() {
     // A report failed outside a phase's own work: the run still ends as every run does.
   }
   Enter(RunState::Finishing);
+  try {
+    LogLostPages();  // unless the finish line has come with them
+  } catch (const std::exception&) {
+    // As above.
+  }
   Report([](RunFrontEnd& frontEnd) { frontEnd.RunEnded(); });
 }
 
@@ -187,7 +192,8 @@ TScraper::PhaseEnd TScraper::ListingPhase() {
         },
         [this](const std::string& page, const std::string&) {
           AddLogLine(ReadListingPage(page, setup_.baseUrl, lists_));
-        }};
+        },
+        failedListingPages_};
     return FetchLoop(listing);
   });
 }
@@ -225,7 +231,10 @@ void TScraper::CardPhase() {
     return CardLoop(*book);
   });
   if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
-  if (cards.reason != PhaseEnd::Stopped) AddLogLine("Сбор данных завершен");
+  if (cards.reason != PhaseEnd::Stopped) {
+    LogLostPages();
+    AddLogLine("Сбор данных завершен");
+  }
   Enter(RunState::Finishing);
   CloseWorkbook(book.get());
 }
@@ -238,7 +247,8 @@ TScraper::PhaseEnd::Reason TScraper::CardLoop(ResultsWorkbook& book) {
                       const ProducerRecord record = ParseProducerCard(page, url);
                       AnyCardParsed = true;
                       book.WriteRow(record);
-                    }};
+                    },
+                    failedCards_};
   return FetchLoop(cards);
 }
 
@@ -250,6 +260,14 @@ void TScraper::CloseWorkbook(ResultsWorkbook* book) {
   }
   ProgressBarPosition = 0;
   UpdateProgress();
+}
+
+// Once in a run, when a listing page or a card failed for good.
+void TScraper::LogLostPages() {
+  if (lostPagesLogged_ || (failedListingPages_ == 0 && failedCards_ == 0)) return;
+  lostPagesLogged_ = true;
+  AddLogLine("Не удалось загрузить страниц каталога: " + std::to_string(failedListingPages_) +
+             ", карточек: " + std::to_string(failedCards_));
 }
 
 // ---- The fetch loop ----
@@ -292,6 +310,7 @@ TScraper::Step TScraper::CollectStep(const Phase& phase) {
   if (phase.workers.FinishedCount() == 0) return Step::Continue;
   if (StopRequested()) return Step::Stopped;
   FetchOutcome fetched = *phase.workers.TakeFinished();  // its worker is gone now
+  if (fetched.result != 1) ++phase.failures;
   const std::string page = ReplaceInvalidUtf8(std::exchange(fetched.html, std::string()));
   AddLogLine(fetched.url + ": " + fetched.statusText);
   if (fetched.result == 1) phase.pageStep(page, fetched.url);

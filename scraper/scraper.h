@@ -21,6 +21,8 @@
 // BetweenPhases when done or failed, and to Finishing when stopped; BetweenPhases goes
 // to Finishing when no card URL was found; Cards always goes on to Finishing, with
 // "Сбор данных завершен" unless it was stopped.
+// A run that lost listing pages or cards (fetches that failed for good) counts them in one
+// line before "Сбор данных завершен", or before the end line when that line does not come.
 //
 // Pause points, where a suspended run waits, holding no lock, until it is resumed:
 //   - right after each report to the front end has returned;
@@ -97,6 +99,7 @@ class TScraper : public RunHandle {
     WorkerPool& workers;
     std::function<void()> progressOnTake;
     std::function<void(const std::string& page, const std::string& url)> pageStep;
+    std::size_t& failures;  // counts the fetches that failed for good
   };
   enum class Step { Continue, Stopped };
 
@@ -114,6 +117,7 @@ class TScraper : public RunHandle {
   void CardPhase();
   PhaseEnd::Reason CardLoop(ResultsWorkbook& book);
   void CloseWorkbook(ResultsWorkbook* book);
+  void LogLostPages();
   void Enter(RunState state) { state_.store(state); }
   template <typename Work>
   static PhaseEnd Guarded(Work work);
@@ -147,6 +151,9 @@ class TScraper : public RunHandle {
   RunInputs inputs_;    // what the front end gave at the start
   ListingLists lists_;  // PendingUrls, SeenListingUrls, CardUrls, ListingPageCount
   bool AnyCardParsed = false;
+  std::size_t failedListingPages_ = 0;
+  std::size_t failedCards_ = 0;
+  bool lostPagesLogged_ = false;
   std::atomic<RunState> state_{RunState::Created};
 
   // Thread control.

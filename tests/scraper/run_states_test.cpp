@@ -44,6 +44,10 @@ std::string Error(const std::string& message) { return "Ошибка: " + messag
 std::string AttemptFailed(const std::string& target, const std::string& status) {
   return status + " для " + kBase + target;  // a worker's line
 }
+std::string Lost(int listingPages, int cards) {
+  return "Не удалось загрузить страниц каталога: " + std::to_string(listingPages) +
+         ", карточек: " + std::to_string(cards);
+}
 
 // View calls, as the recording view names them.
 std::string Logs(const std::string& text) { return "AppendLine " + text; }
@@ -116,6 +120,7 @@ struct Row {
   std::map<std::string, std::string> failures = {};  // fetches that fail, by target
   int refusedRow = 0;                                 // the workbook refuses this row
   bool workbookFails = false;                         // the workbook cannot be opened
+  std::vector<std::string> selection = {kPage1};      // the targets selected
 };
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
@@ -127,7 +132,8 @@ TEST_P(RunStates, Row) {
   for (const auto& [target, status] : row.failures) fakes.SetFailure(kBase + target, status);
   book->failWriteRowAt = row.refusedRow;
   if (row.workbookFails) book->failOpen = "";
-  view.selection = {kBase + kPage1};
+  view.selection.clear();
+  for (const std::string& target : row.selection) view.selection.push_back(kBase + target);
   std::vector<RunState> statesSeen;
   std::vector<bool> suspendedWhenArmed;  // the run suspends itself before the timer starts
   onRunCall = [this, &row, &statesSeen, &suspendedWhenArmed](const std::string& call,
@@ -178,6 +184,7 @@ TEST_P(RunStates, Row) {
 
 const std::string kLong = Repeated("я", 250);
 const std::string kServerError = "ERROR_Internal Server Error";
+const std::string kNotFound = "ERROR_Not Found";
 using S = RunState;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,19 +260,70 @@ INSTANTIATE_TEST_SUITE_P(
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
              AttemptFailed(Card(0), kServerError), Failed(Card(0), kServerError),
              AttemptFailed(Card(1), kServerError), Failed(Card(1), kServerError),
-             AttemptFailed(Card(2), kServerError), Failed(Card(2), kServerError), kCollected,
-             kEnded},
+             AttemptFailed(Card(2), kServerError), Failed(Card(2), kServerError), Lost(0, 3),
+             kCollected, kEnded},
             {"Open", "Finish 0"},
             {kPage1, kPage2, Card(0), Card(1), Card(2)},
             {{Card(0), kServerError}, {Card(1), kServerError}, {Card(2), kServerError}}},
         Row{"AFailedListingPageEndsItsChain",
             {},
             {kStarted, kConnecting, Fetched(kPage1), Found(2),
-             AttemptFailed(kPage2, "ERROR_Not Found"), Failed(kPage2, "ERROR_Not Found"),
-             Fetched(Card(0)), Fetched(Card(1)), kCollected, kOpening, kEnded},
+             AttemptFailed(kPage2, kNotFound), Failed(kPage2, kNotFound), Fetched(Card(0)),
+             Fetched(Card(1)), Lost(1, 0), kCollected, kOpening, kEnded},
             {"Open", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)},
-            {{kPage2, "ERROR_Not Found"}}},
+            {{kPage2, kNotFound}}},
+        // Pages lost for good are counted before the finish line, or, where a run has
+        // none, before the end line, however the run ends.
+        Row{"NoCardFoundAfterALostListingPage",
+            {},
+            {kStarted, kConnecting, AttemptFailed(kPage1, kNotFound), Failed(kPage1, kNotFound),
+             Lost(1, 0), kEnded},
+            {},
+            {kPage1},
+            {{kPage1, kNotFound}}},
+        Row{"StopWhileListingAfterALostPage",
+            {{Logs(Failed(kPage2, kNotFound)), S::Listing, Act::Stop}},
+            {kStarted, kConnecting, AttemptFailed(kPage2, kNotFound), Failed(kPage2, kNotFound),
+             Lost(1, 0), kEnded},
+            {},
+            {kPage2},
+            {{kPage2, kNotFound}},
+            0,
+            false,
+            {kPage2, kPage1}},
+        Row{"StopWhileFetchingCardsAfterALostCard",
+            {{Logs(Failed(Card(1), kServerError)), S::Cards, Act::Stop}},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
+             Fetched(Card(0)), AttemptFailed(Card(1), kServerError), Failed(Card(1), kServerError),
+             kOpening, Lost(0, 1), kEnded},
+            {"Open", "WriteRow", "Finish 1"},
+            {kPage1, kPage2, Card(0), Card(1)},
+            {{Card(1), kServerError}}},
+        // A page is counted as soon as it is collected, even when its line then fails.
+        Row{"ListingFailsAtALostPage",
+            {{Logs(Failed(kPage2, kNotFound)), S::Listing, Act::Fail}},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), AttemptFailed(kPage2, kNotFound),
+             Error("сбой"), kPausing, Fetched(Card(0)), Fetched(Card(1)), Lost(1, 0), kCollected,
+             kOpening, kEnded},
+            {"Open", "WriteRow", "WriteRow", "Finish 1"},
+            {kPage1, kPage2, Card(0), Card(1)},
+            {{kPage2, kNotFound}}},
+        Row{"CardsFailAfterALostCard",
+            {{Logs(Fetched(Card(2))), S::Cards, Act::Fail}},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
+             Fetched(Card(0)), AttemptFailed(Card(1), kServerError), Failed(Card(1), kServerError),
+             Error("сбой"), kPausing, Lost(0, 1), kCollected, kOpening, kEnded},
+            {"Open", "WriteRow", "Finish 1"},
+            {kPage1, kPage2, Card(0), Card(1), Card(2)},
+            {{Card(1), kServerError}}},
+        Row{"AbandonAfterALostCard",
+            {{Logs(Failed(Card(0), kServerError)), S::Cards, Act::Abandon}},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
+             AttemptFailed(Card(0), kServerError), Failed(Card(0), kServerError)},
+            {"Open"},
+            {kPage1, kPage2, Card(0)},
+            {{Card(0), kServerError}}},
         Row{"StopWhileACardIsTaken",
             {{"SetProgressHint 1 из 3, осталось 2", S::Cards, Act::Stop}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3), kEnded},

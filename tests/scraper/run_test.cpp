@@ -135,20 +135,34 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   for (std::thread::id id : view.CallThreads()) EXPECT_EQ(id, window.Id());
 }
 
-TEST_F(RunTest, FailedListingPageEndsItsChain) {
+// A dead listing page ends its category's chain and a dead card gives no row; the run
+// counts both in the line before its finish line.
+TEST_F(RunTest, DeadPagesAreSkippedAndCounted) {
   const Catalog catalog = MakeCatalog({9, 2});
   Serve(catalog);
   const std::string page2 = ListingPageTarget("/catalog/c0", 2);
+  const std::string deadCard = "/producers/maker-1-0";
   server.SetFault(page2, Fault::WithStatus(404));
+  server.SetFault(deadCard, Fault::WithStatus(500));
   view.selection = {Url("/catalog/c0"), Url("/catalog/c1")};
   RunToEnd(MakeSetup());
 
   EXPECT_EQ(server.RequestCount(page2), 2);  // the worker's two attempts
   EXPECT_EQ(server.RequestCount(ListingPageTarget("/catalog/c0", 3)), 0);
-  EXPECT_EQ(RowUrls().size(), 6u);
+  EXPECT_EQ(server.RequestCount(deadCard), 2);
+  EXPECT_EQ(RowUrls().size(), 5u);
   const std::vector<std::string> texts = view.Texts();
   EXPECT_TRUE(Contains(texts, "ERROR_Not Found для " + Url(page2)));
   EXPECT_TRUE(Contains(texts, Url(page2) + ": ERROR_Not Found"));
+  EXPECT_TRUE(Contains(texts, Url(deadCard) + ": ERROR_Internal Server Error"));
+  const auto finish = std::find(texts.begin(), texts.end(), "Сбор данных завершен");
+  ASSERT_NE(finish, texts.end());
+  ASSERT_NE(finish, texts.begin());
+  EXPECT_EQ(*(finish - 1), "Не удалось загрузить страниц каталога: 1, карточек: 1");
+  const auto counting = [](const std::string& text) {
+    return text.starts_with("Не удалось загрузить");
+  };
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), counting), 1);
 }
 
 TEST_F(RunTest, AbandonEndsTheRunAndItsWorkersWithNothingMoreWritten) {
