@@ -63,7 +63,8 @@ class WorkerHarness : public WorkerRegistry {
   }
 
   // When `worker` registered; nothing when it has not registered.
-  std::optional<std::chrono::steady_clock::time_point> RegisteredAt(const FetchWorker* worker) const {
+  std::optional<std::chrono::steady_clock::time_point> RegisteredAt(
+      const FetchWorker* worker) const {
     const auto entry = Find(worker);
     return entry ? std::optional(entry->at) : std::nullopt;
   }
