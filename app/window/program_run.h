@@ -1,9 +1,6 @@
-// How the program sets up its runs: every run is a TScraper that reports to the window's
-// view (ViewFrontEnd) through the window's hand-off, with Limit 5, the catalog base URL of
-// the settings, fetch workers that use the client certificate "01cert.pem" and key
-// "01key.pem" of the working directory, the key's pass phrase and the extra trusted CA of
-// the settings and proxy.txt beside the executable, an .xlsx results workbook in the temp
-// folder, and the log file beside the executable.
+// How the window makes its runs: every run is a TScraper of the program's run set-up
+// (app/program_run_setup.h) that reports to the window's view (ViewFrontEnd) through the
+// window's hand-off and writes its log file beside the executable.
 //
 // Before each run the client key is unlocked (KeyUnlock: the set-up's pass phrase, then
 // the keyring, then the pass phrase dialog); a start that may not go ahead writes one log
@@ -19,14 +16,10 @@
 #include <string>
 
 #include "app/keyring.h"
+#include "app/program_run_setup.h"
 #include "app/window/main_window.h"
 #include "fetch/shared_secret.h"
 #include "scraper/run_setup.h"
-
-// The program's run set-up, without front end and hand-off (the window supplies those).
-RunSetup ProgramRunSetup(const std::string& baseUrl, const SharedSecret& keyPassphrase,
-                         const std::filesystem::path& caFile,
-                         const std::filesystem::path& executableDirectory);
 
 // Makes each new run from `setup`, with the unlocked pass phrase filled in, reporting to
 // the window's view and writing its log file into `logDirectory`, through the window's
