@@ -67,11 +67,16 @@ void CsvResultsWorkbook::WriteRow(const ProducerRecord& record) {
   Write(CsvRow(record.Columns()), nextRow_);
 }
 
+// A row goes in whole or not at all: what a failed write took of it is cut off again, so
+// the file stays readable with the rows before.
 void CsvResultsWorkbook::Write(std::string_view bytes, int row) {
-  if (const int error = file_.Part().Write(bytes); error != 0)
+  if (const int error = file_.Part().Write(bytes); error != 0) {
+    file_.Part().Truncate(written_);
     throw std::runtime_error("Не удалось записать строку " + std::to_string(row) +
                              " в файл с результатами «" + file_.Path().string() +
                              "»: " + SystemErrorText(error));
+  }
+  written_ += bytes.size();
   nextRow_ = row + 1;
 }
 

@@ -3,7 +3,8 @@
 // workbook's header row, then one row per record; a field that holds a comma, a double
 // quote, CR or LF is put in double quotes with its double quotes doubled (RFC 4180), and
 // every row, the last one too, ends with CR LF. Texts are written as they are: nothing is
-// cut, and every text the run gives is valid UTF-8.
+// cut, and every text the run gives is valid UTF-8. A row that cannot be written whole is
+// taken out again, so the file keeps the rows before it and stays readable.
 //
 // Open writes "Производители <date> <time>.csv.part" into a new private results folder of
 // the temp folder (results_file.h) and Finish(true) gives it its final name, as the .xlsx
@@ -54,5 +55,6 @@ class CsvResultsWorkbook final : public ResultsWorkbook {
   ResultsFile file_;
   bool open_ = false;
   int nextRow_ = 1;  // 1-based row number of the next row, as a spreadsheet counts
+  unsigned long long written_ = 0;  // bytes of the whole rows in the file
   bool delivered_ = false;
 };
