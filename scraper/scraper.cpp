@@ -87,6 +87,11 @@ void TScraper::Abandon() {
   gate_.notify_all();
 }
 
+RunOutcome TScraper::Outcome() const {
+  MutexLock lock(gateMutex_);
+  return outcome_;
+}
+
 bool TScraper::WaitFinished(std::chrono::milliseconds bound) const {
   const auto until = std::chrono::steady_clock::now() + bound;
   MutexLock lock(gateMutex_);
@@ -119,6 +124,7 @@ void TScraper::ThreadBody() {
   Enter(RunState::Ended);
   {
     MutexLock lock(gateMutex_);
+    outcome_ = {stopped_, phaseFailed_, failedListingPages_, failedCards_};
     finished_ = true;
   }
   gate_.notify_all();
@@ -149,6 +155,7 @@ void TScraper::RunPhases() {
 
   Enter(RunState::Listing);
   const PhaseEnd listing = ListingPhase();
+  NoteEnd(listing);
   if (listing.reason == PhaseEnd::Stopped) return;
   if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
 
@@ -170,6 +177,11 @@ void TScraper::ReadSelection() {
     lists_.SeenListingUrls.Append(listingUrl);
     if (listingUrl == wholeCatalog) break;
   }
+}
+
+void TScraper::NoteEnd(const PhaseEnd& end) {
+  stopped_ = stopped_ || end.reason == PhaseEnd::Stopped;
+  phaseFailed_ = phaseFailed_ || end.reason == PhaseEnd::Failed;
 }
 
 template <typename Work>
@@ -230,6 +242,7 @@ void TScraper::CardPhase() {
     book->Open();
     return CardLoop(*book);
   });
+  NoteEnd(cards);
   if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
   if (cards.reason != PhaseEnd::Stopped) {
     LogLostPages();
