@@ -1,7 +1,7 @@
 // The category list: one row, exactly 13 pixels high, per CategoryEntry, in the order
 // given, never sorted; extended multiple selection; the vertical scroll bar always
-// shown. Each row carries its entry's listingUrl as item data (Qt::UserRole). Window
-// thread only.
+// shown. The list keeps the entries it shows; its selection is read by the rules every
+// front end shares (app/category_selection.h). Window thread only.
 #pragma once
 
 #include <optional>
@@ -22,6 +22,9 @@ class CategoryListBox : public QListWidget {
   void ShowEntries(const std::vector<CategoryEntry>& entries);
 
   bool AnySelected() const;
-  // The listingUrl of each selected row, in row order; nullopt for a row without one.
+  // The listingUrl of each selected row, in row order.
   std::vector<std::optional<std::string>> SelectedListingUrls() const;
+
+ private:
+  std::vector<CategoryEntry> entries_;  // one per row
 };
