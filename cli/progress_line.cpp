@@ -12,17 +12,19 @@ std::string ClockText(std::chrono::seconds duration) {
 }
 
 std::string ProgressText(std::string_view phase, int position, int maximum,
-                         std::chrono::seconds elapsed, std::chrono::seconds inPhase) {
+                         std::chrono::milliseconds elapsed, std::chrono::milliseconds inPhase) {
+  using std::chrono::duration_cast;
+  using std::chrono::seconds;
   std::string text = std::string(phase) + ": " + std::to_string(position) + " из " +
                      std::to_string(maximum);
   if (maximum > 0) {
     const long long percent = static_cast<long long>(position) * 100 / maximum;
     text += " (" + std::to_string(percent) + "%)";
   }
-  text += ", прошло " + ClockText(elapsed);
+  text += ", прошло " + ClockText(duration_cast<seconds>(elapsed));
   if (maximum > 0 && position > 0 && position <= maximum) {
     const auto left = inPhase * (maximum - position) / position;
-    text += ", осталось ~" + ClockText(left);
+    text += ", осталось ~" + ClockText(duration_cast<seconds>(left));
   }
   return text;
 }
@@ -41,8 +43,8 @@ void ProgressLine::Update(std::string_view phase, int position, int maximum) {
 
 std::string ProgressLine::Text() const {
   using std::chrono::duration_cast;
-  using std::chrono::seconds;
+  using std::chrono::milliseconds;
   const auto now = clock_();
-  return ProgressText(phase_, position_, maximum_, duration_cast<seconds>(now - started_),
-                      duration_cast<seconds>(now - phaseStarted_));
+  return ProgressText(phase_, position_, maximum_, duration_cast<milliseconds>(now - started_),
+                      duration_cast<milliseconds>(now - phaseStarted_));
 }

@@ -21,7 +21,7 @@ std::string ClockText(std::chrono::seconds duration);
 // The line for `phase` at `position` of `maximum`, `elapsed` since the run started and
 // `inPhase` since the phase started.
 std::string ProgressText(std::string_view phase, int position, int maximum,
-                         std::chrono::seconds elapsed, std::chrono::seconds inPhase);
+                         std::chrono::milliseconds elapsed, std::chrono::milliseconds inPhase);
 
 class ProgressLine {
  public:
