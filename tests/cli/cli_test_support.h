@@ -20,12 +20,13 @@
 #include "tests/catalog_server/generated_catalog.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/scraper/workbook_reader.h"
 #include "tests/support/test_certs.h"
 
 inline constexpr std::chrono::seconds kRunBound{120};
 
 class CliTest : public testing::Test {
- protected:
+ public:
   CliTest() {
     for (const auto& folder : {dir, cwd, temp, outputs}) std::filesystem::create_directory(folder);
     for (const char* file : {"01cert.pem", "01key.pem"})
@@ -98,10 +99,11 @@ class CliTest : public testing::Test {
     return rows;
   }
 
-  // The log files in `folder`.
+  // The log files in `folder` (none when there is no such folder).
   static std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
       if (entry.path().filename().string().starts_with("log-")) files.push_back(entry.path());
     return files;
   }
