@@ -27,6 +27,17 @@ inline constexpr std::string_view kCategoryFileMissingCaption = "Архив ра
 inline constexpr std::string_view kCategoryFileMissingText =
     "Программа не нашла файл с рубриками, Вам необходимо распаковать архив программы "
     "полностью, со всеми файлами";
+// The same for an installed program (message box, OK only, warning icon): the text is
+// followed by the folder where the file belongs.
+inline constexpr std::string_view kCategoryFileNotInFolderCaption = "Не найден файл с рубриками";
+inline constexpr std::string_view kCategoryFileNotInFolderText =
+    "Программа не нашла файл с рубриками categories.txt. Положите его в папку ";
+
+// No home folder for an installed program's folders (shown as an error that ends the
+// program).
+inline constexpr std::string_view kNoHomeFolder =
+    "Не удалось определить домашнюю папку пользователя: задайте HOME, XDG_CONFIG_HOME и "
+    "XDG_DATA_HOME";
 
 // Start-up checks (message box, caption kEnvironmentCaption, OK only, no icon). The
 // lines of one message are joined by CR LF; every message ends with kExtractHint.

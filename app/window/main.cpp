@@ -1,5 +1,5 @@
-// The program entry: the library set-up, the settings, the main window, its first-show
-// checks and the event loop. The command line is not read.
+// The program entry: the library set-up, the settings, the program's folders, the main
+// window, its first-show checks and the event loop. The command line is not read.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "app/environment_check.h"
 #include "app/keyring.h"
+#include "app/program_folders.h"
 #include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
@@ -21,13 +22,17 @@
 namespace {
 
 int RunWindow(const Settings& settings) {
-  const std::string directory = ExecutableDirectory();
+  // Portable beside categories.txt, else installed; an installed program's folders are
+  // made here when missing (what then cannot use them says so itself).
+  const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
+  if (const auto failure = CreateProgramFolders(folders))
+    std::cerr << "producer-scraper: " << *failure << '\n';
   MainFormSetup setup;
   setup.displayName = settings.displayName;
-  setup.executableDirectory = directory;
+  setup.folders = folders;
   setup.makeRun = ScraperRunMaker(
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory),
-      directory, OpenDesktopKeyring());
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders),
+      folders.dataFolder, OpenDesktopKeyring());
   TMainForm form(std::move(setup));
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });

@@ -150,11 +150,13 @@ void TMainForm::AbandonRun() {
 }
 
 bool TMainForm::FormShow() {
-  const std::string directory = WithTrailingSeparator(setup_.executableDirectory);
-  const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
-  if (problem != EnvironmentProblem::None) {
-    ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
-    return false;
+  if (ArchiveChecksApply(setup_.folders)) {
+    const std::string directory = WithTrailingSeparator(setup_.folders.programFolder);
+    const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
+    if (problem != EnvironmentProblem::None) {
+      ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
+      return false;
+    }
   }
   try {
     LoadCatsList();
@@ -177,12 +179,13 @@ void TMainForm::ShowLoadError(const std::exception_ptr& error) {
 }
 
 void TMainForm::LoadCatsList() {
-  const CategoryFileReading reading = setup_.readCategories(setup_.executableDirectory);
+  const CategoryFileReading reading = setup_.readCategories(setup_.folders.configFolder);
   switch (reading.outcome) {
-    case CategoryFileReading::Outcome::Missing:
-      ShowCentredMessage(messages::kCategoryFileMissingCaption, messages::kCategoryFileMissingText,
-                         QMessageBox::Warning);
+    case CategoryFileReading::Outcome::Missing: {
+      const MissingCategoryFileMessage missing = MissingCategoryFileMessageFor(setup_.folders);
+      ShowCentredMessage(missing.caption, missing.text, QMessageBox::Warning);
       return;
+    }
     case CategoryFileReading::Outcome::Unreadable:
       ShowCentredMessage(windowTitle().toStdString(), reading.errorText, QMessageBox::Critical);
       return;

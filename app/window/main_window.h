@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include "app/category_file.h"
+#include "app/program_folders.h"
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
 #include "app/window/desktop_opener.h"
@@ -48,7 +49,7 @@ std::string ApplicationTitle(std::string_view displayName);
 
 struct MainFormSetup {
   std::string displayName;                    // completes the caption
-  std::filesystem::path executableDirectory;  // where categories.txt is read
+  ProgramFolders folders;  // where categories.txt is read; which start-up checks apply
   RunMaker makeRun;
   CategoryReader readCategories = ReadCategoryFile;
   // The desktop's opener for the results file, and how long the window waits for it to
@@ -65,14 +66,15 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   explicit TMainForm(MainFormSetup setup);
   ~TMainForm() override;
 
-  // The first-show handler, called once before the window is first shown. Runs the
-  // start-up checks on the executable's directory: on a refusal it shows the check's
-  // message box and returns false (the program then ends without showing the window);
-  // otherwise it loads the category list and returns true. An error escaping the load
-  // is shown in a message box, and the window still opens (true).
+  // The first-show handler, called once before the window is first shown. For the
+  // portable way it runs the start-up checks on the executable's directory: on a refusal
+  // it shows the check's message box and returns false (the program then ends without
+  // showing the window). Otherwise it loads the category list and returns true. An error
+  // escaping the load is shown in a message box, and the window still opens (true).
   bool FormShow();
-  // Fills the category list from categories.txt; a missing or unreadable file is
-  // reported in a message box and leaves the list as it was.
+  // Fills the category list from categories.txt in the config folder; a missing or
+  // unreadable file is reported in a message box (a missing one names the folder where it
+  // belongs, for an installed program) and leaves the list as it was.
   void LoadCatsList();
 
   // Button clicks and the timer tick, as the controls deliver them.

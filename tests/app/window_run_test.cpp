@@ -67,7 +67,8 @@ class WindowRun : public ::testing::Test {
   // The program's own run set-up, with test certificates and short waits.
   RunSetup TestRunSetup() {
     RunSetup setup = ProgramRunSetup(server.BaseUrl(), SharedSecret::Copy(TestKeyPassphrase()),
-                                     TestCertsDir() / "ca.pem", executableFolder.path());
+                                     TestCertsDir() / "ca.pem",
+                                     PortableFolders(executableFolder.path()));
     setup.fetch.certFile = TestCertsDir() / "01cert.pem";
     setup.fetch.keyFile = TestCertsDir() / "01key.pem";
     setup.fetch.timings.attempts = 3;
@@ -83,7 +84,7 @@ class WindowRun : public ::testing::Test {
   std::unique_ptr<TMainForm> MakeWindow() {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
-    setup.executableDirectory = executableFolder.path();
+    setup.folders = PortableFolders(executableFolder.path());
     setup.makeRun = ScraperRunMaker(TestRunSetup(), executableFolder.path());
     setup.resultsOpener = opener->program().string();
     auto form = std::make_unique<TMainForm>(std::move(setup));

@@ -177,7 +177,7 @@ class WindowStart : public ::testing::Test {
   RunMaker Maker(const std::string& configured, std::shared_ptr<Keyring> keyring) {
     RunSetup setup = ProgramRunSetup(
         server.BaseUrl(), configured.empty() ? SharedSecret() : SharedSecret::Copy(configured),
-        TestCertsDir() / "ca.pem", executableFolder.path());
+        TestCertsDir() / "ca.pem", PortableFolders(executableFolder.path()));
     setup.fetch.certFile = certFile;
     setup.fetch.keyFile = keyFile;
     setup.fetch.timings.attempts = 2;
@@ -194,7 +194,7 @@ class WindowStart : public ::testing::Test {
   std::unique_ptr<TMainForm> MakeWindow(RunMaker maker) {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
-    setup.executableDirectory = executableFolder.path();
+    setup.folders = PortableFolders(executableFolder.path());
     setup.makeRun = std::move(maker);
     setup.resultsOpener = opener.program().string();
     auto form = std::make_unique<TMainForm>(std::move(setup));

@@ -26,7 +26,7 @@ class WindowView : public ::testing::Test {
   MainFormSetup FormSetup(const std::filesystem::path& directory) {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
-    setup.executableDirectory = directory;
+    setup.folders = PortableFolders(directory);
     setup.makeRun = [this](RunView&, WindowHandOff&) -> std::shared_ptr<RunHandle> {
       ++runsMade;
       return nullptr;
@@ -321,6 +321,34 @@ TEST_F(WindowView, FormShowLoadsTheListWhenTheChecksPass) {
   WriteCategories("A=https://h/a\nB=https://h/b");
   TMainForm form(FormSetup(folder.path()));
   EXPECT_TRUE(form.FormShow());
+  EXPECT_EQ(form.CatsListBox->count(), 2);
+}
+
+// Installed: no archive checks on the program's folder (here named Temp), categories.txt
+// from the config folder, and a missing one is asked for in that folder.
+TEST_F(WindowView, AnInstalledProgramReadsItsCategoriesFromTheConfigFolder) {
+  const std::filesystem::path program = folder.path() / "Temp";
+  std::filesystem::create_directory(program);
+  ProgramFolders installed = PortableFolders(program);
+  installed.way = FolderWay::Installed;
+  installed.configFolder = folder.path() / "config";
+  std::filesystem::create_directory(installed.configFolder);
+  MainFormSetup setup = FormSetup(program);
+  setup.folders = installed;
+  TMainForm form(std::move(setup));
+  {
+    MessageBoxCloser closer;
+    EXPECT_TRUE(form.FormShow());
+    ASSERT_TRUE(closer.seen().has_value());
+    EXPECT_EQ(closer.seen()->title, "Не найден файл с рубриками");
+    EXPECT_EQ(closer.seen()->text,
+              "Программа не нашла файл с рубриками categories.txt. Положите его в папку " +
+                  installed.configFolder.string());
+    EXPECT_EQ(closer.seen()->icon, QMessageBox::Warning);
+    EXPECT_EQ(form.CatsListBox->count(), 0);
+  }
+  std::ofstream(installed.configFolder / "categories.txt") << "A=https://h/a\nB=https://h/b";
+  form.LoadCatsList();
   EXPECT_EQ(form.CatsListBox->count(), 2);
 }
 

@@ -1,0 +1,252 @@
+// The folder rule: portable beside categories.txt, else installed in the desktop's
+// config and data folders; a named folder for everything; where the certificate and key
+// are found; the folders made private; the message for a missing category file.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/program_folders.h"
+#include "app/program_run_setup.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Variables = std::map<std::string, std::string>;
+
+EnvironmentLookup Environment(Variables variables) {
+  return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+fs::path UserDatabaseHomeOfThisUser() {
+  const struct passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? fs::path(entry->pw_dir) : fs::path();
+}
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+// What sits at categories.txt in the program's folder decides the way.
+TEST(ProgramFolders, PortableExactlyWhenTheProgramsFolderHoldsItsCategoryFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> place;
+    FolderWay expected;
+  };
+  const Case cases[] = {
+      {"a file", [](const fs::path& file) { Touch(file); }, FolderWay::Portable},
+      {"an empty file", [](const fs::path& file) { std::ofstream{file}; }, FolderWay::Portable},
+      {"a link to a file",
+       [](const fs::path& file) {
+         Touch(file.parent_path() / "real.txt");
+         fs::create_symlink("real.txt", file);
+       },
+       FolderWay::Portable},
+      // Something there that cannot be looked at: the category file's reading says why.
+      {"a loop of links", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+       FolderWay::Portable},
+      {"nothing", [](const fs::path&) {}, FolderWay::Installed},
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); }, FolderWay::Installed},
+      {"a link to nothing", [](const fs::path& file) { fs::create_symlink("gone.txt", file); },
+       FolderWay::Installed},
+      {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       FolderWay::Installed},
+  };
+  const auto environment = Environment({{"HOME", "/home/someone"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder program;
+    c.place(program.path() / "categories.txt");
+    const ProgramFolders folders = ChooseProgramFolders(program.path(), environment);
+    EXPECT_EQ(folders.way, c.expected);
+    EXPECT_EQ(folders.programFolder, program.path());
+    EXPECT_EQ(ArchiveChecksApply(folders), c.expected == FolderWay::Portable);
+  }
+}
+
+// Portable: today's places, the certificate and key named relative to the working
+// directory.
+TEST(ProgramFolders, PortableKeepsEverythingBesideTheProgramAndTheIdentityInTheWorkingDirectory) {
+  const ProgramFolders folders = PortableFolders("/opt/scraper/");
+  EXPECT_EQ(folders.configFolder, "/opt/scraper/");
+  EXPECT_EQ(folders.dataFolder, "/opt/scraper/");
+  EXPECT_EQ(ProxyFile(folders), "/opt/scraper/proxy.txt");
+  EXPECT_EQ(StoreFile(folders), "/opt/scraper/runs.sqlite");
+  const ClientIdentityFiles identity = FindClientIdentity(folders);
+  EXPECT_EQ(identity.certFile, "01cert.pem");
+  EXPECT_EQ(identity.keyFile, "01key.pem");
+}
+
+TEST(ProgramFolders, InstalledFollowsTheDesktopsBaseFolderVariablesAndTheirDefaults) {
+  const fs::path databaseHome = UserDatabaseHomeOfThisUser();
+  ASSERT_FALSE(databaseHome.empty());
+  struct Case {
+    const char* name;
+    Variables variables;
+    fs::path config, data;
+  };
+  const Case cases[] = {
+      {"both set", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}},
+       "/c/producer-scraper", "/d/producer-scraper"},
+      {"neither set", {{"HOME", "/h"}},
+       "/h/.config/producer-scraper", "/h/.local/share/producer-scraper"},
+      {"empty ones count as unset", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}},
+       "/h/.config/producer-scraper", "/h/.local/share/producer-scraper"},
+      {"relative ones are ignored",
+       {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "./data"}},
+       "/h/.config/producer-scraper", "/h/.local/share/producer-scraper"},
+      {"only one set", {{"HOME", "/h"}, {"XDG_DATA_HOME", "/d"}},
+       "/h/.config/producer-scraper", "/d/producer-scraper"},
+      {"no home: the user database's", {},
+       databaseHome / ".config/producer-scraper", databaseHome / ".local/share/producer-scraper"},
+      {"a relative home: the user database's", {{"HOME", "home"}},
+       databaseHome / ".config/producer-scraper", databaseHome / ".local/share/producer-scraper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment(c.variables));
+    EXPECT_EQ(folders.way, FolderWay::Installed);
+    EXPECT_EQ(folders.programFolder, "/usr/bin/");
+    EXPECT_EQ(folders.configFolder, c.config);
+    EXPECT_EQ(folders.dataFolder, c.data);
+    EXPECT_EQ(ProxyFile(folders), c.config / "proxy.txt");
+    EXPECT_EQ(StoreFile(folders), c.data / "runs.sqlite");
+    // The certificate and key: the config folder, then the working directory.
+    EXPECT_EQ(folders.identityFolders, (std::vector<fs::path>{c.config, fs::path()}));
+  }
+}
+
+TEST(ProgramFolders, ANamedFolderHoldsEverythingAndIsMadeAbsolute) {
+  const ProgramFolders named = FoldersInDirectory("runs/../weekly", "/usr/bin/");
+  const fs::path expected = fs::current_path() / "weekly";
+  EXPECT_EQ(named.way, FolderWay::Chosen);
+  EXPECT_FALSE(ArchiveChecksApply(named));
+  EXPECT_EQ(named.programFolder, "/usr/bin/");
+  EXPECT_EQ(named.configFolder, expected);
+  EXPECT_EQ(named.dataFolder, expected);
+  EXPECT_EQ(named.identityFolders, (std::vector<fs::path>{expected, fs::path()}));
+}
+
+// The first folder holding either file gives both; none: the first, where they belong.
+TEST(ProgramFolders, TheIdentityComesFromTheFirstFolderThatHoldsItsFiles) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> inFirst, inSecond;
+    bool fromFirst;
+  };
+  const Case cases[] = {
+      {"both folders", {"01cert.pem", "01key.pem"}, {"01cert.pem", "01key.pem"}, true},
+      {"the second only", {}, {"01cert.pem", "01key.pem"}, false},
+      {"the first holds the key only", {"01key.pem"}, {"01cert.pem", "01key.pem"}, true},
+      {"the first holds the certificate only", {"01cert.pem"}, {"01key.pem"}, true},
+      {"other files in the first", {"01cert.pem.bak", "key.pem"}, {"01cert.pem"}, false},
+      {"neither", {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder first, second;
+    for (const char* file : c.inFirst) Touch(first.path() / file);
+    for (const char* file : c.inSecond) Touch(second.path() / file);
+    ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", "/h"}}));
+    folders.identityFolders = {first.path(), second.path()};
+    const fs::path expected = c.fromFirst ? first.path() : second.path();
+    const ClientIdentityFiles identity = FindClientIdentity(folders);
+    EXPECT_EQ(identity.certFile, expected / "01cert.pem");
+    EXPECT_EQ(identity.keyFile, expected / "01key.pem");
+  }
+}
+
+TEST(ProgramFolders, InstalledFoldersAreMadePrivateWhenMissingAndLeftAsTheyAreWhenThere) {
+  TempFolder home;
+  fs::create_directory(home.path() / ".config");
+  fs::permissions(home.path() / ".config", fs::perms(0755));
+  const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
+  const ::mode_t previous = ::umask(022);  // a usual umask would leave 0755
+  EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+  ::umask(previous);
+  EXPECT_EQ(ModeOf(home.path() / ".config"), 0755u);  // there already
+  for (const fs::path& made : {home.path() / ".config/producer-scraper", home.path() / ".local",
+                               home.path() / ".local/share",
+                               home.path() / ".local/share/producer-scraper"}) {
+    SCOPED_TRACE(made);
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_EQ(ModeOf(made), 0700u);
+  }
+  // Once there, they are kept as the user set them.
+  fs::permissions(folders.dataFolder, fs::perms(0750));
+  EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+  EXPECT_EQ(ModeOf(folders.dataFolder), 0750u);
+}
+
+TEST(ProgramFolders, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+  TempFolder home;
+  Touch(home.path() / ".local");  // a file where a folder has to go
+  const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
+  const std::optional<std::string> failure = CreateProgramFolders(folders);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->starts_with((home.path() / ".local").string() + ": ")) << *failure;
+  EXPECT_GT(failure->size(), (home.path() / ".local").string().size() + 2);
+  EXPECT_TRUE(fs::is_directory(folders.configFolder));  // made before the failure
+  EXPECT_TRUE(fs::is_regular_file(home.path() / ".local"));
+}
+
+TEST(ProgramFolders, OnlyTheInstalledWayMakesFolders) {
+  TempFolder base;
+  const fs::path missing = base.path() / "not-there";
+  for (const ProgramFolders& folders :
+       {PortableFolders(missing), FoldersInDirectory(missing, base.path())}) {
+    EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+    EXPECT_FALSE(fs::exists(missing));
+  }
+}
+
+TEST(ProgramFolders, AMissingCategoryFileIsToldAsTheWayOfRunningSees) {
+  const MissingCategoryFileMessage portable = MissingCategoryFileMessageFor(PortableFolders("/p/"));
+  EXPECT_EQ(portable.caption, "Архив распакован не полностью");
+  EXPECT_EQ(portable.text,
+            "Программа не нашла файл с рубриками, Вам необходимо распаковать архив программы "
+            "полностью, со всеми файлами");
+  const ProgramFolders installed = InstalledFolders("/usr/bin/", Environment({{"HOME", "/h"}}));
+  for (const ProgramFolders& folders : {installed, FoldersInDirectory("/srv/weekly", "/usr/bin/")}) {
+    const MissingCategoryFileMessage message = MissingCategoryFileMessageFor(folders);
+    EXPECT_EQ(message.caption, "Не найден файл с рубриками");
+    EXPECT_EQ(message.text,
+              "Программа не нашла файл с рубриками categories.txt. Положите его в папку " +
+                  folders.configFolder.string());
+  }
+}
+
+// The run set-up takes proxy.txt, the certificate and the key by the rule.
+TEST(ProgramFolders, TheProgramsRunSetUpUsesTheFolders) {
+  TempFolder home;
+  ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
+  ASSERT_EQ(CreateProgramFolders(folders), std::nullopt);
+  Touch(folders.configFolder / "01cert.pem");
+  const RunSetup setup = ProgramRunSetup("https://h", SharedSecret(), "/ca.pem", folders);
+  EXPECT_EQ(setup.fetch.proxyFile, folders.configFolder / "proxy.txt");
+  EXPECT_EQ(setup.fetch.certFile, folders.configFolder / "01cert.pem");
+  EXPECT_EQ(setup.fetch.keyFile, folders.configFolder / "01key.pem");
+  EXPECT_EQ(setup.fetch.caFile, "/ca.pem");
+}
+
+}  // namespace
