@@ -4,7 +4,6 @@
 
 #include "app/category_file.h"
 #include "app/environment_check.h"
-#include "app/messages.h"
 #include "cli/cli_commands.h"
 
 namespace {
@@ -18,21 +17,23 @@ std::string Lines(std::string text) {
 }  // namespace
 
 bool PlaceAccepted(const CliContext& context) {
-  const EnvironmentProblem problem =
-      CheckEnvironment(context.executableDirectory.string(), RegularFileExists);
+  if (!ArchiveChecksApply(context.folders)) return true;
+  std::string directory = context.folders.programFolder.string();
+  if (!directory.ends_with('/')) directory += '/';
+  const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
   if (problem == EnvironmentProblem::None) return true;
   context.output.Note(Lines(EnvironmentMessageText(problem)));
   return false;
 }
 
 std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& context) {
-  CategoryFileReading reading = ReadCategoryFile(context.folder);
+  CategoryFileReading reading = ReadCategoryFile(context.folders.configFolder);
   switch (reading.outcome) {
     case CategoryFileReading::Outcome::Loaded:
       return std::move(reading.entries);
     case CategoryFileReading::Outcome::Missing:
-      context.output.Note(std::string(messages::kCategoryFileMissingText) + ": «" +
-                          (context.folder / kCategoryFileName).string() + "»");
+      context.output.Note(MissingCategoryFileMessageFor(context.folders).text + " («" +
+                          (context.folders.configFolder / kCategoryFileName).string() + "»)");
       break;
     case CategoryFileReading::Outcome::Unreadable:
       context.output.Note(reading.errorText);

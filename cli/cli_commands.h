@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/category_entry.h"
+#include "app/program_folders.h"
 #include "app/settings.h"
 #include "cli/cli_main.h"
 #include "cli/command_line.h"
@@ -20,17 +21,14 @@ struct CliContext {
   const Settings& settings;
   const CliTimings& timings;
   ConsoleOutput& output;
-  std::filesystem::path executableDirectory;  // with its trailing "/"
-  // Where categories.txt and proxy.txt are read and the store and the log files go: the
-  // program's own folder, or --dir.
-  std::filesystem::path folder;
+  // Where categories.txt, proxy.txt, the certificate and key, the store and the log files
+  // are: by the program's folder rule, or all in --dir.
+  ProgramFolders folders;
 };
-
-inline constexpr const char* kStoreFileName = "runs.sqlite";
 
 // Checks shared by the commands that read the program's files; each says what is wrong.
 // The start-up checks of the program's own folder (it is not run from an archive or a
-// temp folder), as the window makes them.
+// temp folder), as the window makes them: for the portable way only.
 bool PlaceAccepted(const CliContext& context);
 // categories.txt of the folder; none when it is missing or unreadable.
 std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& context);

@@ -11,17 +11,21 @@
 
 namespace {
 
-// The folder of --dir, or the program's own.
-std::optional<std::filesystem::path> ChooseFolder(const CliRequest& request,
-                                                  const std::filesystem::path& executableDirectory,
-                                                  ConsoleOutput& output) {
-  if (request.dir.empty()) return executableDirectory;
+// All in the folder of --dir, or by the program's folder rule; an installed program's
+// folders are made when missing, as the window makes them.
+std::optional<ProgramFolders> ChooseFolders(const CliRequest& request, ConsoleOutput& output) {
+  const std::filesystem::path programFolder = ExecutableDirectory();
+  if (request.dir.empty()) {
+    ProgramFolders folders = ChooseProgramFolders(programFolder);
+    if (const auto failure = CreateProgramFolders(folders)) output.Note(*failure);
+    return folders;
+  }
   std::error_code error;
   if (!std::filesystem::is_directory(request.dir, error)) {
     output.Note("Нет папки «" + request.dir.string() + "» (--dir)");
     return std::nullopt;
   }
-  return std::filesystem::absolute(request.dir, error);
+  return FoldersInDirectory(request.dir, programFolder);
 }
 
 int Carry(const CliRequest& request, const CliContext& context) {
@@ -62,11 +66,9 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.request) return parsed.exitStatus;
   try {
-    const std::filesystem::path executableDirectory = ExecutableDirectory();
-    const std::optional<std::filesystem::path> folder =
-        ChooseFolder(*parsed.request, executableDirectory, output);
-    if (!folder) return kExitBadSetUp;
-    const CliContext context{settings, timings, output, executableDirectory, *folder};
+    const std::optional<ProgramFolders> folders = ChooseFolders(*parsed.request, output);
+    if (!folders) return kExitBadSetUp;
+    const CliContext context{settings, timings, output, *folders};
     return Carry(*parsed.request, context);
   } catch (const std::exception& error) {
     output.Note(error.what());

@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <ostream>
 
 #ifndef PRODUCER_SCRAPER_VERSION
@@ -53,16 +52,14 @@ CLI::Option* PassphraseFileOption(CLI::App& command, CliRequest& request) {
 }
 
 void AddRun(CLI::App& app, CliRequest& request) {
-  CLI::App* run = app.add_subcommand(
-      "run", "выгрузить производителей выбранных рубрик");
+  CLI::App* run = app.add_subcommand("run", "выгрузить производителей выбранных рубрик");
   run->callback([&request] { request.command = CliCommand::Run; });
   run->add_flag("--test-export", request.testExport, "только первые 5 производителей");
   OutputOption(*run, request, kOutputHelp);
   run->add_flag("--new-only", request.newOnly,
                 "записать только тех, кого не было в прошлых выгрузках");
   PassphraseFileOption(*run, request);
-  run->add_option("ITEM", request.items,
-                  "номер рубрики (команда categories) или её название")
+  run->add_option("ITEM", request.items, "номер рубрики (команда categories) или её название")
       ->required()
       ->type_name("");
 }
@@ -101,18 +98,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.footer(kFooter);
   app.require_subcommand(1);
   app.fallthrough();
-  app.add_option("--dir", request.dir,
-                 "папка с categories.txt, proxy.txt, выгрузками и логами")
+  app.add_option("--dir", request.dir, "папка с categories.txt, proxy.txt, выгрузками и логами")
       ->type_name("DIR");
 
-  app.add_subcommand("categories", "показать номера, названия и адреса рубрик")->callback([&request] {
-    request.command = CliCommand::Categories;
-  });
+  app.add_subcommand("categories", "показать номера, названия и адреса рубрик")
+      ->callback([&request] { request.command = CliCommand::Categories; });
   AddRun(app, request);
   AddResume(app, request);
   AddStoredRuns(app, request);
-  app.add_subcommand("forget-passphrase",
-                     "забыть пароль к ключу в связке ключей")
+  app.add_subcommand("forget-passphrase", "забыть пароль к ключу в связке ключей")
       ->callback([&request] { request.command = CliCommand::ForgetPassphrase; });
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     command->group("Команды");

@@ -24,10 +24,10 @@
 #include <vector>
 
 // Exit statuses.
-inline constexpr int kExitAllLoaded = 0;   // the run ended with every page loaded
-inline constexpr int kExitPagesLost = 1;   // pages could not be loaded, or an error ended a phase
-inline constexpr int kExitBadSetUp = 2;    // bad usage or set-up; nothing was fetched
-inline constexpr int kExitSignalled = 3;   // stopped by a signal
+inline constexpr int kExitAllLoaded = 0;  // the run ended with every page loaded
+inline constexpr int kExitPagesLost = 1;  // pages could not be loaded, or an error ended a phase
+inline constexpr int kExitBadSetUp = 2;   // bad usage or set-up; nothing was fetched
+inline constexpr int kExitSignalled = 3;  // stopped by a signal
 
 enum class CliCommand { Categories, Run, Resume, Runs, Export, ForgetPassphrase };
 

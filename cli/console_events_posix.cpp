@@ -1,6 +1,4 @@
 // ConsoleEvents on POSIX: two non-blocking pipes watched with poll(2), and sigaction(2).
-#include "cli/console_events.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <stdexcept>
+
+#include "cli/console_events.h"
 
 namespace {
 

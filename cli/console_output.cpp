@@ -51,6 +51,5 @@ void ConsoleOutput::Erase() {
 }
 
 void ConsoleOutput::Redraw() {
-  if (progressShown_ && !progress_.empty())
-    Write(errors_, std::string(kEraseLine) + progress_);
+  if (progressShown_ && !progress_.empty()) Write(errors_, std::string(kEraseLine) + progress_);
 }

@@ -2,14 +2,15 @@
 #include "app/key_unlock.h"
 #include "app/keyring.h"
 #include "cli/cli_commands.h"
-#include "fetch/fetch_config.h"
 
 int ForgetPassphraseCommand(const CliContext& context) {
-  const std::filesystem::path keyFile = KeyringKeyName(FetchConfig{}.keyFile);
+  const std::filesystem::path keyFile = KeyringKeyName(FindClientIdentity(context.folders).keyFile);
   const std::unique_ptr<Keyring> keyring = OpenDesktopKeyring();
   if (!keyring->Available()) {
-    context.output.Note("Связка ключей рабочего стола недоступна (нет сеанса D-Bus, или она "
-                        "заперта): пароль к ключу «" + keyFile.string() + "» в ней не забыт");
+    context.output.Note(
+        "Связка ключей рабочего стола недоступна (нет сеанса D-Bus, или она "
+        "заперта): пароль к ключу «" +
+        keyFile.string() + "» в ней не забыт");
     return kExitBadSetUp;
   }
   context.output.Note(keyring->Clear(keyFile)

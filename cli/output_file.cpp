@@ -14,8 +14,8 @@ std::string Quoted(const std::filesystem::path& path) { return "«" + path.strin
 std::variant<OutputFile, std::string> ChooseOutputFile(const std::filesystem::path& given,
                                                        std::chrono::system_clock::time_point now) {
   std::error_code error;
-  std::filesystem::path path = given.empty() ? std::filesystem::path(ResultsFileName(now, ".xlsx"))
-                                             : given;
+  std::filesystem::path path =
+      given.empty() ? std::filesystem::path(ResultsFileName(now, ".xlsx")) : given;
   path = std::filesystem::absolute(path, error);
   if (error) return "Не удалось найти текущую папку: " + error.message();
 

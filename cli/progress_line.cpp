@@ -15,8 +15,8 @@ std::string ProgressText(std::string_view phase, int position, int maximum,
                          std::chrono::milliseconds elapsed, std::chrono::milliseconds inPhase) {
   using std::chrono::duration_cast;
   using std::chrono::seconds;
-  std::string text = std::string(phase) + ": " + std::to_string(position) + " из " +
-                     std::to_string(maximum);
+  std::string text =
+      std::string(phase) + ": " + std::to_string(position) + " из " + std::to_string(maximum);
   if (maximum > 0) {
     const long long percent = static_cast<long long>(position) * 100 / maximum;
     text += " (" + std::to_string(percent) + "%)";

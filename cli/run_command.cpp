@@ -87,7 +87,7 @@ int RunCommand(const CliRequest& request, const CliContext& context) {
 
   const Settings& settings = context.settings;
   RunSetup setup =
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, context.folder);
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, context.folders);
   setup.fetch.timings = context.timings.fetch;
   setup.timings = context.timings.run;
   std::optional<SharedSecret> passphrase = UnlockKey(request, context, setup.fetch);
@@ -100,8 +100,9 @@ int RunCommand(const CliRequest& request, const CliContext& context) {
   RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
   RunInputs inputs{SelectedListingUrls(*entries, std::get<std::vector<bool>>(selection)),
                    request.testExport};
-  const ConsoleRunEnd end = RunOnConsole(
-      std::move(setup), std::move(inputs), {context.folder, context.timings.resumeInterval}, output);
+  const ConsoleRunEnd end =
+      RunOnConsole(std::move(setup), std::move(inputs),
+                   {context.folders.dataFolder, context.timings.resumeInterval}, output);
   if (end.how == ConsoleRunEnd::How::Quit) {
     output.Note("Выгрузка прервана вторым сигналом, лог не записан");
   } else if (std::error_code error; !std::filesystem::exists(outputFile.path, error)) {

@@ -39,7 +39,7 @@ std::string HowItEnded(const std::optional<RunEnd>& how) {
 // The store of the folder; none, and why, when there is none or it cannot be opened. A
 // store is never made here: looking at the runs changes nothing.
 std::unique_ptr<ResultsStore> OpenStore(const CliContext& context) {
-  const std::filesystem::path file = context.folder / kStoreFileName;
+  const std::filesystem::path file = StoreFile(context.folders);
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
     context.output.Note("Сохранённых выгрузок нет: нет файла «" + file.string() + "»");

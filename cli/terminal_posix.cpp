@@ -1,8 +1,8 @@
 // The standard streams on POSIX: isatty(3), and SIGPIPE ignored.
-#include "cli/terminal.h"
-
 #include <signal.h>
 #include <unistd.h>
+
+#include "cli/terminal.h"
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 

@@ -54,7 +54,7 @@ class CsvResultsWorkbook final : public ResultsWorkbook {
   Clock clock_;
   ResultsFile file_;
   bool open_ = false;
-  int nextRow_ = 1;  // 1-based row number of the next row, as a spreadsheet counts
+  int nextRow_ = 1;                 // 1-based row number of the next row, as a spreadsheet counts
   unsigned long long written_ = 0;  // bytes of the whole rows in the file
   bool delivered_ = false;
 };

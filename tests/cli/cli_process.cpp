@@ -40,7 +40,8 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& s
 }  // namespace
 
 CliProcess::CliProcess(const CliStart& start)
-    : outputFile_(start.outputFolder / "stdout.txt"), errorFile_(start.outputFolder / "stderr.txt") {
+    : outputFile_(start.outputFolder / "stdout.txt"),
+      errorFile_(start.outputFolder / "stderr.txt") {
   std::vector<std::string> arguments{start.program.string()};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
   std::vector<char*> argv;
@@ -148,7 +149,8 @@ bool CliProcess::WaitForOutput(const std::string& text, int times,
 
 int Occurrences(const std::string& in, const std::string& text) {
   int count = 0;
-  for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size()))
+  for (std::size_t at = in.find(text); at != std::string::npos;
+       at = in.find(text, at + text.size()))
     ++count;
   return count;
 }

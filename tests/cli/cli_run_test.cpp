@@ -32,7 +32,8 @@ std::vector<std::vector<std::string>> DataRows(const ReadWorkbook& book, std::si
 
 std::vector<std::string> HeaderRow(const ReadWorkbook& book) {
   std::vector<std::string> header;
-  for (char column = 'A'; column <= 'O'; ++column) header.push_back(book.cells.at(std::string(1, column) + "1").value);
+  for (char column = 'A'; column <= 'O'; ++column)
+    header.push_back(book.cells.at(std::string(1, column) + "1").value);
   return header;
 }
 
@@ -67,7 +68,8 @@ TEST_F(CliRun, WritesTheWorkbookOrCsvAndLogsAsTheWindowDoes) {
   EXPECT_TRUE(EndsWith(lines.front(), kStarted)) << lines.front();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [&](const std::string& line) {
-                            return EndsWith(line, ": Файл с результатами: " + workbooks[0].string());
+                            return EndsWith(line,
+                                            ": Файл с результатами: " + workbooks[0].string());
                           }),
             1);
   const std::vector<fs::path> logs = LogFiles(dir);
@@ -147,20 +149,22 @@ TEST_P(CliSelection, TakesTheItemsByTheWindowsRules) {
   const SelectionCase& c = GetParam();
   const Catalog catalog = MakeCatalog({1, 1, 1});
   Serve(catalog);
-  WriteCategories("Группа\n"
-                  "Категория 0=" + server.Url("/catalog/c0") + "\n" +
-                  "Категория 1=" + server.Url("/catalog/c1") + "\n" +
-                  "Весь каталог=" + server.Url("/producers") + "\n" +
-                  "Категория 2=" + server.Url("/catalog/c2") + "\n" +
-                  "Дубль=" + server.Url("/catalog/c1") + "\n" +
-                  "Дубль=" + server.Url("/catalog/c2") + "\n");
+  WriteCategories(
+      "Группа\n"
+      "Категория 0=" +
+      server.Url("/catalog/c0") + "\n" + "Категория 1=" + server.Url("/catalog/c1") + "\n" +
+      "Весь каталог=" + server.Url("/producers") + "\n" +
+      "Категория 2=" + server.Url("/catalog/c2") + "\n" + "Дубль=" + server.Url("/catalog/c1") +
+      "\n" + "Дубль=" + server.Url("/catalog/c2") + "\n");
   std::vector<std::string> arguments{"run", "--test-export", "--output", "s.csv"};
   arguments.insert(arguments.end(), c.items.begin(), c.items.end());
   EXPECT_EQ(Run(arguments), c.status) << Last().Errors();
   std::vector<std::string> firstPages;
   for (const std::string& target : Targets())
-    if (target.starts_with("/catalog/") && target.find('?') == std::string::npos) firstPages.push_back(target);
-    else if (target == "/producers") firstPages.push_back(target);
+    if (target.starts_with("/catalog/") && target.find('?') == std::string::npos)
+      firstPages.push_back(target);
+    else if (target == "/producers")
+      firstPages.push_back(target);
   EXPECT_EQ(firstPages, c.firstPages);
   EXPECT_NE(Last().Errors().find(c.error), std::string::npos) << Last().Errors();
 }
@@ -172,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"AnExactLabel", {"Категория 1"}, 0, {"/catalog/c1"}},
         SelectionCase{"AnItemNamedTwiceOnce", {"2", "Категория 1"}, 0, {"/catalog/c1"}},
         SelectionCase{"AGroupHeaderIsTheWholeCatalogAndEndsIt", {"2", "0"}, 0, {"/producers"}},
-        SelectionCase{"TheWholeCatalogUrlEndsIt", {"1", "3", "4"}, 0, {"/catalog/c0", "/producers"}},
+        SelectionCase{
+            "TheWholeCatalogUrlEndsIt", {"1", "3", "4"}, 0, {"/catalog/c0", "/producers"}},
         SelectionCase{"ALabelOfTwoItems", {"Дубль"}, 2, {}, "номера 5, 6"},
         SelectionCase{"ANumberPastTheList", {"7"}, 2, {}, "Нет такой рубрики: «7»"},
         SelectionCase{"ALabelInAnotherCase", {"категория 0"}, 2, {}, "Нет такой рубрики"}),

@@ -56,9 +56,11 @@ TEST(ProgressLineTest, APhaseKeepsItsOwnPace) {
 }
 
 TEST(SelectItemsTest, TakesListNumbersAndExactLabels) {
-  const std::vector<CategoryEntry> entries = {
-      {"Группа", "0"}, {"  Сыры", "https://h/a"}, {"2024", "https://h/b"},
-      {"Мёд", "https://h/c"}, {"Мёд", "https://h/d"}};
+  const std::vector<CategoryEntry> entries = {{"Группа", "0"},
+                                              {"  Сыры", "https://h/a"},
+                                              {"2024", "https://h/b"},
+                                              {"Мёд", "https://h/c"},
+                                              {"Мёд", "https://h/d"}};
   struct Case {
     std::vector<std::string> items;
     std::vector<bool> selected;  // empty: refused
@@ -131,8 +133,9 @@ TEST_F(OutputFileTest, IsRefusedBeforeTheRunUnlessItIsNewAndKnown) {
   ASSERT_TRUE(std::holds_alternative<OutputFile>(byDefault));
   const fs::path path = std::get<OutputFile>(byDefault).path;
   EXPECT_EQ(path.parent_path(), fs::current_path());
-  EXPECT_TRUE(std::regex_match(path.filename().string(),
-                               std::regex("Производители \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.xlsx")))
+  EXPECT_TRUE(std::regex_match(
+      path.filename().string(),
+      std::regex("Производители \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.xlsx")))
       << path;
 }
 
@@ -157,7 +160,8 @@ TEST_F(OutputFileTest, AMoveNeverReplacesAFileAndCopiesAcrossFileSystems) {
 
   // Onto another file system, where no hard link can be made: a copy into a new file.
   std::string pattern = "/dev/shm/cli-output-test-XXXXXX";
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm to copy to";
   const fs::path other = pattern;
   ::stat(root_.c_str(), &here);

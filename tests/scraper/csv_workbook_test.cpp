@@ -51,16 +51,16 @@ class CsvWorkbookTest : public ::testing::Test {
 TEST_F(CsvWorkbookTest, RowsReadBackExactlyUnderTheWorkbooksHeader) {
   // Each record puts one kind of awkward text into several columns.
   const std::vector<std::string> texts = {
-      "ООО «Сыроварня», Дмитров",     // a comma
-      "ООО \"Сыроварня\"",            // double quotes
-      "\"",                           // a lone double quote
-      "Сыры твёрдые\nи мягкие",      // LF
-      "строка\r\nи ещё\rодна",        // CR LF and a lone CR
-      "  пробелы по краям  ",         // leading and trailing blanks
-      "007712345678",                 // leading zeros
-      "a;b\tc",                       // a semicolon and a tab, no quoting needed
-      "=1+2",                         // kept as text, as every other value
-      "",                             // empty
+      "ООО «Сыроварня», Дмитров",  // a comma
+      "ООО \"Сыроварня\"",         // double quotes
+      "\"",                        // a lone double quote
+      "Сыры твёрдые\nи мягкие",    // LF
+      "строка\r\nи ещё\rодна",     // CR LF and a lone CR
+      "  пробелы по краям  ",      // leading and trailing blanks
+      "007712345678",              // leading zeros
+      "a;b\tc",                    // a semicolon and a tab, no quoting needed
+      "=1+2",                      // kept as text, as every other value
+      "",                          // empty
   };
   auto workbook = MakeWorkbook();
   workbook->Open();
@@ -93,7 +93,8 @@ TEST_F(CsvWorkbookTest, RowsReadBackExactlyUnderTheWorkbooksHeader) {
   for (char column = 'A'; column <= 'O'; ++column)
     header.push_back(book.cells.at(std::string(1, column) + "1").value);
   EXPECT_EQ(csv.rows[0], header);
-  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(csv.rows[i + 1], Fields(written[i])) << i;
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(csv.rows[i + 1], Fields(written[i])) << i;
 }
 
 TEST_F(CsvWorkbookTest, EveryEndingButDeliveryLeavesNothingBehind) {
@@ -126,7 +127,8 @@ TEST_F(CsvWorkbookTest, ARowThatCannotBeWrittenWholeLeavesTheRowsBefore) {
   workbook->WriteRow(small);
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
   rlimit limited = saved;

@@ -187,8 +187,9 @@ TEST_P(RunStates, Row) {
   // The outcome of a run that ended says what its log says: a stop that ended a phase
   // (no finish line then), an error line, the count of the pages lost.
   const auto acted = [&row](Act first, Act second) {
-    return std::any_of(row.events.begin(), row.events.end(),
-                       [&](const Event& event) { return event.act == first || event.act == second; });
+    return std::any_of(row.events.begin(), row.events.end(), [&](const Event& event) {
+      return event.act == first || event.act == second;
+    });
   };
   if (!ended) return;
   EXPECT_EQ(outcome.stopped, acted(Act::Stop, Act::StopButton) &&
