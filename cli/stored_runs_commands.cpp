@@ -36,34 +36,45 @@ std::string HowItEnded(const std::optional<RunEnd>& how) {
   return "?";
 }
 
-// The store of the folder; none, and why, when there is none or it cannot be opened. A
-// store is never made here: looking at the runs changes nothing.
-std::unique_ptr<ResultsStore> OpenStore(const CliContext& context) {
+struct OpenedStore {
+  bool there = false;  // a store file is there
+  std::unique_ptr<ResultsStore> store;  // none when there is none or it cannot be opened
+};
+
+// The store of the folder; why it cannot be opened is told. A store is never made here:
+// looking at the runs changes nothing.
+OpenedStore OpenStore(const CliContext& context) {
   const std::filesystem::path file = StoreFile(context.folders);
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
     context.output.Note("Сохранённых выгрузок нет: нет файла «" + file.string() + "»");
-    return nullptr;
+    return {};
   }
   StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
   if (!store) {
     context.output.Note("Не удалось открыть «" + file.string() + "»: " + store.reason());
-    return nullptr;
+    return {true, nullptr};
   }
-  return std::move(*store);
+  return {true, std::move(*store)};
 }
+
+constexpr const char* kRunsHeader = "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
 
 }  // namespace
 
 int RunsCommand(const CliContext& context) {
-  const std::unique_ptr<ResultsStore> store = OpenStore(context);
-  if (!store) return kExitBadSetUp;
-  const StoreResult<std::vector<RunSummary>> runs = store->ListRuns();
+  const OpenedStore opened = OpenStore(context);
+  if (!opened.store) {
+    if (opened.there) return kExitBadSetUp;
+    std::cout << kRunsHeader << std::flush;  // none stored yet
+    return kExitAllLoaded;
+  }
+  const StoreResult<std::vector<RunSummary>> runs = opened.store->ListRuns();
   if (!runs) {
     context.output.Note("Не удалось прочитать выгрузки: " + runs.reason());
     return kExitBadSetUp;
   }
-  std::cout << "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
+  std::cout << kRunsHeader;
   for (const RunSummary& run : *runs) {
     std::cout << run.id << '\t' << LocalTime(run.startedAt) << '\t'
               << (run.endedAt ? LocalTime(*run.endedAt) : "-") << '\t' << HowItEnded(run.how)
@@ -81,9 +92,9 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
     return kExitBadSetUp;
   }
   const OutputFile output = std::get<OutputFile>(chosen);
-  const std::unique_ptr<ResultsStore> store = OpenStore(context);
-  if (!store) return kExitBadSetUp;
-  const StoreResult<std::vector<ProducerRecord>> records = store->RunRecords(request.runId);
+  const OpenedStore opened = OpenStore(context);
+  if (!opened.store) return kExitBadSetUp;
+  const StoreResult<std::vector<ProducerRecord>> records = opened.store->RunRecords(request.runId);
   if (!records) {
     context.output.Note("Нет выгрузки " + std::to_string(request.runId) + ": " + records.reason());
     return kExitBadSetUp;
