@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_catalog.h"
 #include "bench/process_usage.h"
 #include "fetch/curl_global.h"
 #include "scraper/card_parser.h"
@@ -41,37 +42,6 @@ std::string Padded(const std::string& page, std::size_t size) {
   return out;
 }
 
-ProducerCard Producer(int category, int index) {
-  const std::string tag = std::to_string(category) + "-" + std::to_string(index);
-  ProducerCard card;
-  card.slug = "maker-" + tag;
-  card.breadcrumb = {"Главная", "Московская область", "Химки", "Пищевая промышленность",
-                     "Молочная продукция", "Сыры"};
-  card.name = "ООО «Производитель " + tag + "»";
-  card.description = "Производство сыров и молочной продукции с 1998 года";
-  card.legalEntity = "ООО \"Производитель " + tag + "\"";
-  card.inn = "7700" + tag;
-  card.address = "141400, Московская обл., г. Химки, ул. Ленина, д. 1";
-  card.phone = "+7 (495) 000-00-00";
-  card.whatsapp = "+7 (900) 000-00-00";
-  card.email = "info@maker.example";
-  card.website = "https://maker.example";
-  return card;
-}
-
-Catalog MakeCatalog(int pagesPerCategory) {
-  Catalog catalog;
-  catalog.pageSize = 20;
-  for (int c = 0; c < 3; ++c) {
-    CatalogCategory category;
-    category.label = "Категория " + std::to_string(c);
-    category.path = "/catalog/c" + std::to_string(c);
-    for (int i = 0; i < 20 * pagesPerCategory; ++i) category.producers.push_back(Producer(c, i));
-    catalog.categories.push_back(category);
-  }
-  return catalog;
-}
-
 template <typename Step>
 void PagesPerSecond(const char* name, const std::string& page, Step step) {
   const int rounds = 2000;
@@ -84,7 +54,7 @@ void PagesPerSecond(const char* name, const std::string& page, Step step) {
 }
 
 void ParserFigures() {
-  const std::string card = Padded(CardPage(Producer(0, 1)), 100 * 1024);
+  const std::string card = Padded(CardPage(BenchProducer(0, 1)), 100 * 1024);
   PagesPerSecond("card parser", card, [](const std::string& page) {
     volatile std::size_t sink = ParseProducerCard(page, "https://x/producers/a").name.size();
     (void)sink;
@@ -100,7 +70,7 @@ void ParserFigures() {
 }
 
 void WholeRun(int pagesPerCategory) {
-  const Catalog catalog = MakeCatalog(pagesPerCategory);
+  const Catalog catalog = BenchCatalog(pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   TestWindowThread window;
   std::vector<std::optional<std::string>> selection;

@@ -18,7 +18,7 @@
 #include "scraper/card_parser.h"
 #include "tests/catalog_server/catalog_test_server.h"
 #include "tests/catalog_server/generated_catalog.h"
-#include "tests/cli/cli_process.h"
+#include "tests/support/cli_process.h"
 #include "tests/scraper/workbook_reader.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"

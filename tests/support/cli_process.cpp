@@ -1,4 +1,4 @@
-#include "tests/cli/cli_process.h"
+#include "tests/support/cli_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -114,7 +114,7 @@ std::optional<int> CliProcess::Wait(std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!status_) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (::wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
@@ -123,6 +123,12 @@ std::optional<int> CliProcess::Wait(std::chrono::milliseconds bound) {
   }
   if (status_ && terminalReader_.joinable()) terminalReader_.join();
   return status_;
+}
+
+double CliProcess::CpuSeconds() const {
+  const auto seconds = usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec;
+  const auto microseconds = usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec;
+  return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1e6;
 }
 
 void CliProcess::Signal(int signal) {

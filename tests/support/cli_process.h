@@ -1,4 +1,4 @@
-// The command-line program as a child process for tests: started with its arguments, a
+// The command-line program as a child process for tests and benchmarks: started with its arguments, a
 // working directory and an environment of the test's own (the test process's, without the
 // program's settings, the session bus and TMPDIR, plus what the test sets), its standard
 // output and error in files, or its standard error on a terminal (a pseudo-terminal the
@@ -9,6 +9,7 @@
 // goes while the child still runs.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -40,6 +41,10 @@ class CliProcess {
   // The exit status once the child has ended within `bound` (128 + the signal's number
   // when a signal ended it); none while it still runs.
   std::optional<int> Wait(std::chrono::milliseconds bound);
+  // What the child used, once it has ended: CPU time (user and system, all threads) and
+  // its peak resident memory.
+  double CpuSeconds() const;
+  long PeakKilobytes() const { return usage_.ru_maxrss; }
   void Signal(int signal);
 
   std::string Output() const;  // standard output so far
@@ -54,6 +59,7 @@ class CliProcess {
   std::filesystem::path errorFile_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  rusage usage_{};
   int terminal_ = -1;  // the pseudo-terminal's master side
   mutable std::mutex terminalMutex_;
   std::string terminalBytes_;
