@@ -3,18 +3,20 @@
 // termination signal (SIGINT or SIGTERM), or a time.
 //
 // Signals: while the object lives, SIGINT and SIGTERM only write their number into a pipe
-// (the self-pipe way); Wait tells how many have come. A signal the program was started
+// (app/signal_pipe.h); Wait tells how many have come. A signal the program was started
 // to ignore (a background job of a shell, nohup) stays ignored.
 //
 // Threads: create, wait on and destroy the object on the main thread, one object at a
 // time; Wake may be called from any thread. The handler touches nothing but its pipe.
-// Ownership: the object owns both pipes and puts the earlier handlers back when it goes.
+// Ownership: the object owns both pipes; the earlier handlers are back when it goes.
 // Errors: the constructor throws std::runtime_error when the pipes cannot be made. The
 // operating system's calls live in console_events_posix.cpp; a port replaces that file.
 #pragma once
 
 #include <chrono>
 #include <memory>
+
+#include "app/signal_pipe.h"
 
 class ConsoleEvents {
  public:
@@ -35,11 +37,7 @@ class ConsoleEvents {
   Arrived Wait(std::chrono::milliseconds timeout);
 
  private:
-  struct Saved;
-
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  int signalRead_ = -1;
-  int signalWrite_ = -1;
-  std::unique_ptr<Saved> saved_;
+  std::unique_ptr<SignalPipe> signals_;
 };
