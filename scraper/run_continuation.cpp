@@ -28,8 +28,9 @@ CardsToFetch CardsWithoutRecord(const InterruptedRun& run) {
 }
 
 EarlierRecords::EarlierRecords(std::vector<StoredRecord> records) : records_(std::move(records)) {
-  std::stable_sort(records_.begin(), records_.end(),
-                   [](const StoredRecord& a, const StoredRecord& b) { return a.position < b.position; });
+  std::stable_sort(records_.begin(), records_.end(), [](const StoredRecord& a, const StoredRecord& b) {
+    return a.position < b.position;
+  });
 }
 
 void EarlierRecords::WriteBefore(int position, ResultsWorkbook& book) {

@@ -1,5 +1,6 @@
-// The program entry: the library set-up, the settings, the main window, its first-show
-// checks and the event loop. The command line is not read.
+// The program entry: the library set-up, the settings, the results store, the main
+// window, its first-show checks, the offer of an interrupted run and the event loop. The
+// command line is not read.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "app/environment_check.h"
 #include "app/keyring.h"
+#include "app/program_journal.h"
 #include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
@@ -22,18 +24,22 @@ namespace {
 
 int RunWindow(const Settings& settings) {
   const std::string directory = ExecutableDirectory();
+  RunSetup runSetup =
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory);
+  runSetup.journal = std::make_shared<ProgramJournal>(directory);  // opened at its first use
   MainFormSetup setup;
   setup.displayName = settings.displayName;
   setup.executableDirectory = directory;
-  setup.makeRun = ScraperRunMaker(
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, directory),
-      directory, OpenDesktopKeyring());
+  setup.journal = runSetup.journal;
+  setup.dismissRun = ScraperRunDismisser(runSetup, directory);
+  setup.makeRun = ScraperRunMaker(std::move(runSetup), directory, OpenDesktopKeyring());
   TMainForm form(std::move(setup));
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
   if (!form.FormShow() || terminationSignals.Received()) return 0;
   RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
   form.show();
+  form.OfferInterruptedRun();
   return QApplication::exec();
 }
 

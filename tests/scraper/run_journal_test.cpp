@@ -188,11 +188,12 @@ TEST_P(JournalRunEnd, IsStoredAndNotOffered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JournalRunEnd,
-    testing::Values(EndCase{"StoppedInTheCardPhase", Fetched(Card(0, 1)), 0, false, RunEnd::Stopped, 7},
-                    EndCase{"StoppedInTheListingPhase", Fetched("/catalog/c0"), 0, false,
-                            RunEnd::Stopped, std::nullopt},
-                    EndCase{"FailedByTheWorkbook", "", 2, false, RunEnd::Failed, 7},
-                    EndCase{"DoneWithoutACard", "", 0, true, RunEnd::Done, 0}),
+    testing::Values(
+        EndCase{"StoppedInTheCardPhase", Fetched(Card(0, 1)), 0, false, RunEnd::Stopped, 7},
+        EndCase{"StoppedInTheListingPhase", Fetched("/catalog/c0"), 0, false, RunEnd::Stopped,
+                std::nullopt},
+        EndCase{"FailedByTheWorkbook", "", 2, false, RunEnd::Failed, 7},
+        EndCase{"DoneWithoutACard", "", 0, true, RunEnd::Done, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A run interrupted at `abandonAt` (the program quits there), then continued from a new
@@ -241,13 +242,14 @@ TEST_P(JournalContinuation, GivesTheRowsOfAnUninterruptedRun) {
 
   EXPECT_EQ(RowUrls(), reference);
   const std::vector<std::string> started = fakes.Started();
-  EXPECT_EQ(std::vector<std::string>(started.begin() + static_cast<long>(fetchedBefore), started.end()),
-            Absolute(row.fetchedAfter));
+  const auto fetchedNow = started.begin() + static_cast<long>(fetchedBefore);
+  EXPECT_EQ(std::vector<std::string>(fetchedNow, started.end()), Absolute(row.fetchedAfter));
 
   // The log: the earlier lines as they were, then the continuation's.
   const std::vector<std::string> memo = view.LogLines();
   ASSERT_GT(memo.size(), earlier.size() + 3);
-  EXPECT_EQ(std::vector<std::string>(memo.begin(), memo.begin() + static_cast<long>(earlier.size())), earlier);
+  const auto memoNow = memo.begin() + static_cast<long>(earlier.size());
+  EXPECT_EQ(std::vector<std::string>(memo.begin(), memoNow), earlier);
   const std::vector<std::string> texts = view.Texts();
   EXPECT_EQ(texts[earlier.size()], "Начинаем работу по выгрузке");
   EXPECT_EQ(texts[earlier.size() + 1], "Продолжаем прерванную выгрузку");
