@@ -40,6 +40,7 @@ int RunWindow(const Settings& settings) {
   RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
   form.show();
   form.OfferInterruptedRun();
+  if (terminationSignals.Received()) return 0;  // it closed the window while asking
   return QApplication::exec();
 }
 

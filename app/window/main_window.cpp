@@ -202,8 +202,10 @@ void TMainForm::OfferInterruptedRun() {
   std::optional<InterruptedRun> claimed = setup_.journal->ClaimInterruptedRun();
   if (!claimed) return;
   auto run = std::make_shared<const InterruptedRun>(std::move(*claimed));
-  if (AskCentredQuestion(messages::kInterruptedRunCaption, InterruptedRunQuestion(*run),
-                         messages::kYes, messages::kNo)) {
+  const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
+                                      InterruptedRunQuestion(*run), messages::kYes, messages::kNo);
+  if (closing_) return;  // the program is quitting (a signal closed every window): no answer
+  if (yes) {
     runControl_->Start([this, run] { return setup_.makeRun(*this, handOff_, run); });
   } else if (setup_.dismissRun) {
     setup_.dismissRun(*this, *run);

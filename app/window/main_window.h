@@ -88,8 +88,9 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void LoadCatsList();
   // After FormShow, once the window is shown: claims the journal's interrupted run, if
   // there is one, and asks whether to continue it (caption "Внимание!", "Да" the
-  // default). "Да" starts its continuation as the current run; "Нет" ends it (dismissRun)
-  // and leaves the window idle.
+  // default). "Да" starts its continuation as the current run; "Нет" (also closing the
+  // box) ends it (dismissRun) and leaves the window idle. When the window is closed
+  // meanwhile (the program is quitting), neither: the run stays interrupted.
   void OfferInterruptedRun();
 
   // Button clicks and the timer tick, as the controls deliver them.

@@ -397,4 +397,25 @@ TEST_F(WindowResume, NoEndsTheRunWithItsRecordsShownAndLeavesTheWindowIdle) {
   EXPECT_FALSE(store->ClaimInterruptedRun());
 }
 
+// A termination signal while the question is open closes it and the window: no answer,
+// the run stays interrupted for the next start.
+TEST_F(WindowResume, ATerminationSignalDuringTheQuestionLeavesTheRunInterrupted) {
+  LeaveAnInterruptedRun();
+  ::signal(SIGTERM, SIG_DFL);  // not ignored, whatever this test was started with
+  auto form = MakeWindow();
+  const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+  QTimer::singleShot(50, [] { ::raise(SIGTERM); });  // inside the question's event loop
+  form->OfferInterruptedRun();
+  EXPECT_TRUE(terminationSignals.Received());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->CurrentRun());
+  EXPECT_TRUE(opener->OpenedFiles().empty());
+  EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+  form.reset();
+  journal = std::make_shared<ProgramJournal>(executableFolder.path());
+  const std::optional<InterruptedRun> run = journal->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->records.size(), 2u);
+}
+
 }  // namespace
