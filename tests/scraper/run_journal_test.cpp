@@ -65,7 +65,7 @@ class JournalRun : public RunFixture {
     for (const std::string& target : kSelection) view.selection.push_back(kBase + target);
   }
 
-  RunSetup Setup(std::shared_ptr<RunJournal> journal,
+  RunSetup FakeSetup(std::shared_ptr<RunJournal> journal,
                  std::shared_ptr<const InterruptedRun> continued = nullptr) {
     RunSetup setup = WindowSideSetup(std::move(journal));
     setup.baseUrl = kBase;
@@ -84,7 +84,7 @@ class JournalRun : public RunFixture {
   // The rows of an uninterrupted run without a store; its log file and rows are not kept.
   std::vector<std::string> ReferenceRows(bool testExport) {
     view.testExport = testExport;
-    RunToEnd(Setup(nullptr));
+    RunToEnd(FakeSetup(nullptr));
     std::vector<std::string> rows = RowUrls();
     book = std::make_shared<WorkbookRecord>();
     for (const std::filesystem::path& file : LogFiles()) std::filesystem::remove(file);
@@ -117,7 +117,7 @@ TEST_F(JournalRun, EachRecordIsDurableWithItsLineBeforeTheNextCardIsRequested) {
     std::string lastLine;
   };
   auto seen = std::make_shared<std::vector<Seen>>();
-  RunSetup setup = Setup(store);
+  RunSetup setup = FakeSetup(store);
   setup.workers = [inner = fakes.Factory(), store, seen](WorkerSetup worker) {
     if (worker.url.find("/producers/") != std::string::npos) {
       auto runs = store->ListRuns();
@@ -176,7 +176,7 @@ TEST_P(JournalRunEnd, IsStoredAndNotOffered) {
   }
   std::shared_ptr<ResultsStore> store = OpenStore(StoreFile());
   ASSERT_TRUE(store);
-  RunToEnd(Setup(store));
+  RunToEnd(FakeSetup(store));
   const std::vector<RunSummary> runs = *store->ListRuns();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].how, row.how);
@@ -219,7 +219,7 @@ TEST_P(JournalContinuation, GivesTheRowsOfAnUninterruptedRun) {
   AbandonAt(row.abandonAt);
   {
     std::shared_ptr<ResultsStore> first = OpenStore(StoreFile());
-    RunToEnd(Setup(first));
+    RunToEnd(FakeSetup(first));
   }
   EXPECT_TRUE(LogFiles().empty());
   book = std::make_shared<WorkbookRecord>();
@@ -238,7 +238,7 @@ TEST_P(JournalContinuation, GivesTheRowsOfAnUninterruptedRun) {
   onRunCall = nullptr;
   view.onCall = nullptr;
   view.testExport = !row.testExport;  // the stored choice counts, not the window's
-  RunToEnd(Setup(store, std::make_shared<const InterruptedRun>(std::move(*claimed))));
+  RunToEnd(FakeSetup(store, std::make_shared<const InterruptedRun>(std::move(*claimed))));
 
   EXPECT_EQ(RowUrls(), reference);
   const std::vector<std::string> started = fakes.Started();
@@ -288,14 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A store that cannot be opened: the run goes exactly as without one, with one line more
 // right after its start line.
 TEST_F(JournalRun, AStoreThatCannotBeOpenedCostsTheRunOneLine) {
-  RunToEnd(Setup(nullptr));
+  RunToEnd(FakeSetup(nullptr));
   std::vector<std::string> without = view.Texts();
   const std::vector<std::string> rowsWithout = RowUrls();
   book = std::make_shared<WorkbookRecord>();
 
   std::ofstream(storeFolder.path() / "plain-file") << "x";
   const std::filesystem::path file = storeFolder.path() / "plain-file" / "runs.sqlite";
-  RunToEnd(Setup(OpenRunJournal(file)));
+  RunToEnd(FakeSetup(OpenRunJournal(file)));
 
   std::vector<std::string> with = view.Texts();
   ASSERT_EQ(with.size(), without.size() + 1);
