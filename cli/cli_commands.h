@@ -35,6 +35,7 @@ std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& conte
 
 int CategoriesCommand(const CliContext& context);
 int RunCommand(const CliRequest& request, const CliContext& context);
+int ResumeCommand(const CliRequest& request, const CliContext& context);
 int RunsCommand(const CliContext& context);
 int ExportCommand(const CliRequest& request, const CliContext& context);
 int ForgetPassphraseCommand(const CliContext& context);

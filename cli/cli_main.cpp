@@ -35,7 +35,7 @@ int Carry(const CliRequest& request, const CliContext& context) {
     case CliCommand::Run:
       return RunCommand(request, context);
     case CliCommand::Resume:
-      break;
+      return ResumeCommand(request, context);
     case CliCommand::Runs:
       return RunsCommand(context);
     case CliCommand::Export:
@@ -43,7 +43,6 @@ int Carry(const CliRequest& request, const CliContext& context) {
     case CliCommand::ForgetPassphrase:
       return ForgetPassphraseCommand(context);
   }
-  context.output.Note("Команда resume пока не поддерживается");
   return kExitBadSetUp;
 }
 

@@ -51,13 +51,17 @@ CLI::Option* PassphraseFileOption(CLI::App& command, CliRequest& request) {
       ->type_name("FILE");
 }
 
+void NewOnlyOption(CLI::App& command, CliRequest& request) {
+  command.add_flag("--new-only", request.newOnly,
+                   "записать только тех, кого не было в прошлых выгрузках");
+}
+
 void AddRun(CLI::App& app, CliRequest& request) {
   CLI::App* run = app.add_subcommand("run", "выгрузить производителей выбранных рубрик");
   run->callback([&request] { request.command = CliCommand::Run; });
   run->add_flag("--test-export", request.testExport, "только первые 5 производителей");
   OutputOption(*run, request, kOutputHelp);
-  run->add_flag("--new-only", request.newOnly,
-                "записать только тех, кого не было в прошлых выгрузках");
+  NewOnlyOption(*run, request);
   PassphraseFileOption(*run, request);
   run->add_option("ITEM", request.items, "номер рубрики (команда categories) или её название")
       ->required()
@@ -68,6 +72,7 @@ void AddResume(CLI::App& app, CliRequest& request) {
   CLI::App* resume = app.add_subcommand("resume", "продолжить прерванную выгрузку");
   resume->callback([&request] { request.command = CliCommand::Resume; });
   OutputOption(*resume, request, kOutputHelp);
+  NewOnlyOption(*resume, request);
   PassphraseFileOption(*resume, request);
 }
 

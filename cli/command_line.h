@@ -5,7 +5,8 @@
 //   producer-scraper-cli [--dir DIR] categories
 //   producer-scraper-cli [--dir DIR] run [--test-export] [--output FILE] [--new-only]
 //                                        [--passphrase-file FILE] ITEM...
-//   producer-scraper-cli [--dir DIR] resume [--output FILE] [--passphrase-file FILE]
+//   producer-scraper-cli [--dir DIR] resume [--output FILE] [--new-only]
+//                                           [--passphrase-file FILE]
 //   producer-scraper-cli [--dir DIR] runs
 //   producer-scraper-cli [--dir DIR] export RUN --output FILE
 //   producer-scraper-cli forget-passphrase

@@ -6,6 +6,7 @@
 
 #include "app/run_control.h"
 #include "base/hand_off_queue.h"
+#include "base/log_timestamp.h"
 #include "cli/console_events.h"
 #include "cli/console_run_view.h"
 #include "scraper/view_front_end.h"
@@ -40,15 +41,23 @@ ConsoleRunEnd RunOnConsole(RunSetup setup, RunInputs inputs, const ConsoleRunOpt
   HandOffQueue handOff([&events] { events.Wake(); });
   ConsoleRunView view(std::move(inputs), output, options.resumeInterval);
   std::shared_ptr<TScraper> scraper;
-  RunControl control(view, [&]() -> std::shared_ptr<RunHandle> {
-    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, options.logDirectory);
+  const std::shared_ptr<RunJournal> journal = setup.journal;
+  const RunFactory makeRun = [&]() -> std::shared_ptr<RunHandle> {
+    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, options.logDirectory, journal);
     setup.handOff = &handOff;
     scraper = TScraper::Create(setup);
     return scraper;
-  });
+  };
+  RunControl control(
+      view, makeRun, [] { return FormatLogTimestamp(); }, journal);
   view.SetRunState([&scraper] { return scraper ? scraper->State() : RunState::Created; });
 
-  control.StartButtonClick();
+  // A continuation brings its own selection; a new run takes the command line's.
+  if (setup.continued) {
+    control.Start(makeRun);
+  } else {
+    control.StartButtonClick();
+  }
   int signals = 0;
   while (scraper && !scraper->Finished()) {
     const ConsoleEvents::Arrived arrived = events.Wait(NextWait(view));

@@ -35,6 +35,8 @@ struct ConsoleRunOptions {
   std::optional<std::chrono::milliseconds> resumeInterval;
 };
 
-// Runs `setup` (its front end and hand-off are filled in here) on `inputs` to its end.
+// Runs `setup` (its front end and hand-off are filled in here) on `inputs` to its end: a
+// new run of the selection in `inputs`, or the continuation in setup.continued. The lines
+// the run shows and the run control's go to setup.journal too, when there is one.
 ConsoleRunEnd RunOnConsole(RunSetup setup, RunInputs inputs, const ConsoleRunOptions& options,
                            ConsoleOutput& output);

@@ -37,7 +37,7 @@ std::string HowItEnded(const std::optional<RunEnd>& how) {
 }
 
 struct OpenedStore {
-  bool there = false;  // a store file is there
+  bool there = false;                   // a store file is there
   std::unique_ptr<ResultsStore> store;  // none when there is none or it cannot be opened
 };
 
