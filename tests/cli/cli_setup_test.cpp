@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_symlink("categories.txt", fixture.dir / "categories.txt");  // a loop
                 }},
         Refusal{"AnUnknownItem", {"run", "Нет такой"}, "Нет такой рубрики"},
+        Refusal{"NoInterruptedRunToResume", {"resume"}, "Нет прерванной выгрузки"},
+        Refusal{"NewOnlyWithoutAStore", {"run", "--new-only", "--output", "new.csv", "0"},
+                "--new-only: не удалось открыть",
+                [](CliTest& fixture, auto&) {
+                  std::ofstream(fixture.dir / "runs.sqlite") << "not a database";
+                }},
         Refusal{"AnExistingOutputFile", {"run", "--output", "there.csv", "0"}, "уже есть"},
         Refusal{"AnOutputFolderThatIsNot", {"run", "--output", "none/new.csv", "0"}, "Нет папки"},
         Refusal{"AnOutputOfAnotherKind", {"run", "--output", "new.txt", "0"}, ".xlsx или .csv"},
