@@ -2,7 +2,9 @@
 
 #include <QTextBlock>
 
-RunLogMemo::RunLogMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+#include "app/window/flat_scroll_bar_style.h"
+
+RunLogMemo::RunLogMemo(QWidget* parent) : QPlainTextEdit(parent) { UseFlatScrollBars(*this); }
 
 void RunLogMemo::AddLine(const QString& line) { pending_.append(line); }
 

@@ -3,7 +3,9 @@
 // second), all of them in one go. So a run that hands over a line per page repaints the
 // memo at a human rate instead of once per line. What the memo holds, shown or not,
 // is the same as if every line had been appended the moment it came: Lines() reads the
-// document back after showing what waits. Window thread only.
+// document back after showing what waits. Its scroll bars are painted by a
+// FlatScrollBarStyle, which keeps Qt's thread pool out of their repaints. Window thread
+// only.
 #pragma once
 
 #include <string>
