@@ -87,7 +87,7 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ResumeTimerTimer() { runControl_->ResumeTimerTimer(); }
 
   WindowHandOff& HandOff() { return handOff_; }
-  // Whether kept log lines or progress values wait to be shown.
+  // Whether kept log lines or progress values wait to be shown (tests wait for it).
   bool DisplayPending() const { return displayTimer_.isActive(); }
   const std::shared_ptr<RunHandle>& CurrentRun() const { return runControl_->CurrentRun(); }
 
