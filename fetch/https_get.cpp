@@ -140,10 +140,10 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
 void HttpsGet::SetTrust(const FetchConfig& config) {
   CURL* h = handle_.get();
   trust_ = TrustStore::Cached(config);
-  // With the shared store installed into each context, libcurl loads nothing itself.
+  // With the shared store installed into each context, libcurl loads nothing itself;
+  // without it, libcurl looks the folder up on demand and loads the extra file, if any.
   const bool shared = trust_ != nullptr;
   Set(h, CURLOPT_CAPATH, shared ? nullptr : config.caFolder.c_str(), "CAPATH");
-  // Without an extra file no bundle is loaded at all: the folder is looked up on demand.
   Set(h, CURLOPT_CAINFO, shared || config.caFile.empty() ? nullptr : config.caFile.c_str(),
       "CAINFO");
 }

@@ -1,6 +1,8 @@
 #include "app/window/run_log_memo.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include "app/window/flat_scroll_bar_style.h"
 
@@ -9,10 +11,27 @@ RunLogMemo::RunLogMemo(QWidget* parent) : QPlainTextEdit(parent) { UseFlatScroll
 void RunLogMemo::AddLine(const QString& line) { pending_.append(line); }
 
 void RunLogMemo::ShowPendingLines() {
-  // Each line is appended on its own, as it would have been on arrival, so the document
-  // comes out the same; the memo is painted once for all of them.
-  for (const QString& line : std::as_const(pending_)) appendPlainText(line);
+  if (pending_.isEmpty()) return;
+  const bool atBottom = LastLineInView();
+  // One change of the document for all of them, so the memo is laid out, scrolled and
+  // painted once; each line goes in as appendPlainText() puts it, a new block after the
+  // last one unless the document is still empty, so the document comes out the same.
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  end.beginEditBlock();
+  for (const QString& line : std::as_const(pending_)) {
+    if (!document()->isEmpty()) end.insertBlock();
+    end.insertText(line);
+  }
+  end.endEditBlock();
   pending_.clear();
+  // As appendPlainText() does: a memo that showed its last line follows the new ones.
+  if (atBottom) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+bool RunLogMemo::LastLineInView() const {
+  const QRectF last = blockBoundingGeometry(document()->lastBlock()).translated(contentOffset());
+  return isVisible() && last.bottom() <= viewport()->rect().bottom();
 }
 
 void RunLogMemo::ClearLines() {

@@ -29,5 +29,7 @@ class RunLogMemo : public QPlainTextEdit {
   std::vector<std::string> Lines();
 
  private:
+  bool LastLineInView() const;
+
   QStringList pending_;
 };
