@@ -17,8 +17,8 @@ void RunLogMemo::ShowPendingLines() {
   // painted once; each line goes in as appendPlainText() puts it, a new block after the
   // last one unless the document is still empty, so the document comes out the same.
   QTextCursor end(document());
+  end.beginEditBlock();  // first, so that moving the cursor lays nothing out
   end.movePosition(QTextCursor::End);
-  end.beginEditBlock();
   for (const QString& line : std::as_const(pending_)) {
     if (!document()->isEmpty()) end.insertBlock();
     end.insertText(line);
