@@ -1,6 +1,9 @@
 #include "app/window/flat_scroll_bar_style.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -41,18 +44,19 @@ QColor Between(const QColor& from, const QColor& to, float share) {
 
 // A gradient across the bar, from its inner edge (0) to its outer edge (1).
 struct Ramp {
-  QColor inner, outer;
-  float flatFrom = 0, flatTo = 1;  // the middle part, where the colour is `outer`'s twin
-  QColor middle;
+  std::vector<std::pair<float, QColor>> stops;  // in order, from 0 to 1
 
-  static Ramp Linear(const QColor& inner, const QColor& outer) { return {inner, outer, 0, 1, {}}; }
   QColor At(float t) const {
-    if (!middle.isValid()) return Between(inner, outer, t);
-    if (t < flatFrom) return Between(inner, middle, t / flatFrom);
-    if (t > flatTo) return Between(middle, outer, (t - flatTo) / (1 - flatTo));
-    return middle;
+    for (std::size_t next = 1; next < stops.size(); ++next) {
+      const auto& [from, fromColour] = stops[next - 1];
+      const auto& [to, toColour] = stops[next];
+      if (t <= to) return Between(fromColour, toColour, to > from ? (t - from) / (to - from) : 0);
+    }
+    return stops.back().second;
   }
 };
+
+Ramp Linear(const QColor& inner, const QColor& outer) { return {{{0.0f, inner}, {1.0f, outer}}}; }
 
 // Paints one scroll bar with opaque fills, in the bar's own terms: `along` its length
 // and `across` it, across 0 being the edge that faces the scrolled content.
@@ -64,12 +68,13 @@ class FlatBar {
         vertical_(bar.orientation == Qt::Vertical) {
     const QColor button = ButtonColour(bar.palette);
     outline_ = WithAlpha(bar.palette.window().color().darker(140), 180);
-    groove_ = {button.darker(107), button.darker(107), 0.1f, 0.9f, button.darker(105)};
-    raised_ = Ramp::Linear(button.lighter(108), button);
+    const QColor edge = button.darker(107), middle = button.darker(105);
+    groove_ = {{{0.0f, edge}, {0.1f, middle}, {0.9f, middle}, {1.0f, edge}}};
+    raised_ = Linear(button.lighter(108), button);
     const QColor start = button.lighter(118);
-    hovered_ = Ramp::Linear(start.darker(102), button.lighter(102));
-    pressedSlider_ = Ramp::Linear(Between(button, start, 0.4f), Between(button, start, 0.4f));
-    pressedButton_ = Ramp::Linear(button, button);
+    hovered_ = Linear(start.darker(102), button.lighter(102));
+    pressedSlider_ = Linear(Between(button, start, 0.4f), Between(button, start, 0.4f));
+    pressedButton_ = Linear(button, button);
     arrow_ = WithAlpha(bar.palette.windowText().color(), 160);
   }
 
@@ -132,14 +137,13 @@ class FlatBar {
     Strips(from, to, ramp);
     Fill(Span(from, to, 0, 0), Over(outline_, ramp.At(0)));
     const QColor contrast(255, 255, 255, 40);
-    Fill(Span(from, to, Thickness() - 1, Thickness() - 1),
-         Over(contrast, ramp.At(1)));
+    Fill(Span(from, to, Thickness() - 1, Thickness() - 1), Over(contrast, ramp.At(1)));
     if (ends == Ends::First) Strips(from, from, ramp, outline_);
     if (ends == Ends::Last) Strips(to, to, ramp, outline_);
-    if (ends == Ends::Around && from > First(bar_.rect, vertical_)) {
-      Strips(from - 1, from - 1, groove_, outline_);
+    if (ends == Ends::Around) {
+      if (from > First(bar_.rect, vertical_)) Strips(from - 1, from - 1, groove_, outline_);
+      if (to < Last(bar_.rect, vertical_)) Strips(to + 1, to + 1, groove_, outline_);
     }
-    if (ends == Ends::Around && to < Last(bar_.rect, vertical_)) Strips(to + 1, to + 1, groove_, outline_);
     if (part == QStyle::SC_ScrollBarSubLine) Arrow(from, to - 1, ramp, true);
     if (part == QStyle::SC_ScrollBarAddLine) Arrow(from + 1, to, ramp, false);
   }
