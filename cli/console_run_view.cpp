@@ -34,8 +34,8 @@ void ConsoleRunView::AppendLine(const std::string& line) {
   output_.LogLine(line);
 }
 
-// UpdateProgress ends here, once the bar holds the run's figures.
-void ConsoleRunView::ProcessEvents() {
+// UpdateProgress ends with the hint, once the bar holds the run's figures.
+void ConsoleRunView::SetProgressHint(const std::string&) {
   progress_.Update(PhaseName(state_ ? state_() : RunState::Created), position_, maximum_);
   RedrawProgress();
 }

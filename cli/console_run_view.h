@@ -45,8 +45,8 @@ class ConsoleRunView final : public RunView, public RunControlView {
   void SetProgressPosition(int position) override { position_ = position; }
   int ProgressMax() const override { return maximum_; }
   int ProgressPosition() const override { return position_; }
-  void SetProgressHint(const std::string&) override {}
-  void ProcessEvents() override;
+  // The run's progress is complete once its hint comes: the progress line is drawn then.
+  void SetProgressHint(const std::string& hint) override;
   void SetCategoryListEnabled(bool) override {}
   void SetTestExportEnabled(bool) override {}
   void SetStartEnabled(bool) override {}

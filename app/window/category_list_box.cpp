@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/category_selection.h"
+#include "app/window/flat_scroll_bar_style.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ CategoryListBox::CategoryListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setSortingEnabled(false);
+  UseFlatScrollBars(*this);
 }
 
 void CategoryListBox::ShowEntries(const std::vector<CategoryEntry>& entries) {

@@ -1,7 +1,8 @@
 // The category list: one row, exactly 13 pixels high, per CategoryEntry, in the order
 // given, never sorted; extended multiple selection; the vertical scroll bar always
-// shown. The list keeps the entries it shows; its selection is read by the rules every
-// front end shares (app/category_selection.h). Window thread only.
+// shown, painted as the log memo's (FlatScrollBarStyle). The list keeps the entries it
+// shows; its selection is read by the rules every front end shares
+// (app/category_selection.h). Window thread only.
 #pragma once
 
 #include <optional>

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void WholeRun(int pagesPerCategory) {
-  const Catalog catalog = BenchCatalog(pagesPerCategory);
+  const Catalog catalog = BenchCatalog(3, pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   const TempFolder root("bench-cli");
   const fs::path dir = root.path() / "program", cwd = root.path() / "work",
@@ -59,8 +59,7 @@ void WholeRun(int pagesPerCategory) {
                 cards, status.value_or(-1));
     std::exit(1);
   }
-  // As bench_run counts it: every page costs two loop sleeps of 100 ms.
-  const double floor = (listingPages + cards) * 2 * 0.100;
+  const double floor = PacingFloorSeconds(listingPages + cards);
   std::printf(
       "command-line run %d listing pages + %d cards: wall %.2f s, floor %.2f s (%+.1f%%), "
       "CPU %.2f ms/page, peak RSS %ld KB\n",

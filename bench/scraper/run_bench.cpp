@@ -95,7 +95,7 @@ class StoreFolder {
 };
 
 void WholeRun(int pagesPerCategory, bool withStore) {
-  const Catalog catalog = BenchCatalog(pagesPerCategory);
+  const Catalog catalog = BenchCatalog(3, pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   TestWindowThread window;
   std::vector<std::optional<std::string>> selection;
@@ -129,6 +129,7 @@ void WholeRun(int pagesPerCategory, bool withStore) {
   const long peakBefore = PeakKilobytes();
   const long residentBefore = ResidentBytes();
   const double cpuBefore = CpuSeconds();
+  const long switchesBefore = ContextSwitches();
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
   run->Resume();
@@ -141,17 +142,17 @@ void WholeRun(int pagesPerCategory, bool withStore) {
   const long residentGrowth = ResidentBytes() - residentBefore;  // the run's lists still held
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
+  const long switches = ContextSwitches() - switchesBefore;
   const long peakAfter = PeakKilobytes();
 
-  // With instant pages every pass that starts a worker sleeps twice (after the start and
-  // at its end) and collects that same worker: 200 ms per page, in both phases.
-  const double floor = (listingPages + cards) * 2 * 0.100;
+  const int pages = listingPages + cards;
+  const double floor = PacingFloorSeconds(pages);
   std::printf("whole run %d listing pages + %d cards, %s: wall %.2f s, floor %.2f s (%+.1f%%), "
-              "CPU %.2f ms/page (%.2f ms/card), peak RSS %ld KB (+%ld KB), resident growth "
-              "%.0f KB per 1,000 records\n",
+              "CPU %.2f ms/page (%.2f ms/card), %.1f context switches/page, peak RSS %ld KB "
+              "(+%ld KB), resident growth %.0f KB per 1,000 records\n",
               listingPages, cards, withStore ? "with the store" : "without a store", wall, floor,
-              (wall / floor - 1) * 100, cpu * 1000 / (listingPages + cards), cpu * 1000 / cards,
-              peakAfter, peakAfter - peakBefore,
+              (wall / floor - 1) * 100, cpu * 1000 / pages, cpu * 1000 / cards,
+              static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
 }
