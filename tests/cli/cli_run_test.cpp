@@ -120,6 +120,20 @@ TEST_F(CliRun, DrawsItsProgressLineOnATerminalOnly) {
   EXPECT_EQ(Occurrences(Last().Output(), "Начинаем работу по выгрузке"), 1);
 }
 
+// The list as the window shows it: the list index, the label as it stands, the URL ("0"
+// for a group header).
+TEST_F(CliRun, ListsTheCategoriesAsTheWindowShowsThem) {
+  WriteCategories(
+      "\xEF\xBB\xBFПродукты питания\r\n  Молочная продукция=https://h/c?a=1&b=2\r\n"
+      "\r\n=https://h/empty-label\r\n");
+  ASSERT_EQ(Run({"categories"}), 0) << Last().Errors();
+  EXPECT_EQ(Lines(Last().Output()),
+            (std::vector<std::string>{"0\tПродукты питания\t0",
+                                      "1\t  Молочная продукция\thttps://h/c?a=1&b=2", "2\t\t0",
+                                      "3\t\thttps://h/empty-label"}));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 // Placed in a folder of its own without --dir, the program reads categories.txt there and
 // writes its log file there, as the window does.
 TEST_F(CliRun, UsesItsOwnFolderWithoutDir) {
