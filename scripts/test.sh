@@ -31,6 +31,7 @@ step "hardening of the release program (readelf)"
 bash scripts/check-hardening.sh --self-test
 program=$(find build/release -type f -name producer-scraper -perm -u+x | head -n 1)
 bash scripts/check-hardening.sh "${program:-build/release/producer-scraper}"
+bash scripts/check-hardening.sh build/release/cli/producer-scraper-cli
 
 step "build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPRODUCER_SCRAPER_SANITIZE=ON $strict >/dev/null
