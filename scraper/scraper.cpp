@@ -312,7 +312,7 @@ TScraper::PhaseEnd::Reason TScraper::CardLoop(ResultsWorkbook& book) {
                     [this, &book](const FetchOutcome& fetched, const std::string& page) {
                       CardStep(fetched, page, book);
                     },
-                    failedCards_};
+                    failedCards_, true};
   return FetchLoop(cards);
 }
 
@@ -372,7 +372,9 @@ TScraper::PhaseEnd::Reason TScraper::FetchLoop(const Phase& phase) {
 
 // The next URL goes to a new worker when the phase has room for one.
 TScraper::Step TScraper::StartStep(const Phase& phase) {
-  if (phase.workers.RunningCount() >= phase.mostRunning || lists_.PendingUrls.empty()) {
+  std::size_t busy = phase.workers.RunningCount();
+  if (phase.collectBeforeStart) busy += phase.workers.FinishedCount();
+  if (busy >= phase.mostRunning || lists_.PendingUrls.empty()) {
     return Step::Continue;
   }
   const std::string next = std::move(lists_.PendingUrls.front());

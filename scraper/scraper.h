@@ -127,6 +127,9 @@ class TScraper : public RunHandle {
     // Every collected page after its line: `page` is the decoded text of a fetched one.
     std::function<void(const FetchOutcome& fetched, const std::string& page)> pageStep;
     std::size_t& failures;  // counts the fetches that failed for good
+    // A finished page is collected before the next fetch starts, so that its record is
+    // in the journal before the next page is requested.
+    bool collectBeforeStart = false;
   };
   enum class Step { Continue, Stopped };
 
