@@ -4,9 +4,10 @@
 # lintian, desktop-file-validate and appstreamcli validate pass; the package holds each
 # program, hardened, with its man page, the desktop entry, its icon and the metainfo, all of
 # one version; and, unpacked with dpkg-deb -x into a temporary root, the installed window
-# (tests/package/installed-window.sh, on a virtual X display) finds its categories,
-# certificate and key in the config folder and writes its log into the data folder, both
-# named by XDG_CONFIG_HOME and XDG_DATA_HOME. BUILD_DIR gives the local catalog server
+# (tests/package/installed-window.sh, on a virtual X display) and the installed command
+# line (tests/package/installed-cli.sh) find their categories, certificate and key in the
+# config folder and write their logs into the data folder, both named by XDG_CONFIG_HOME
+# and XDG_DATA_HOME. BUILD_DIR gives the local catalog server
 # (demo/catalog-server) that the installed programs fetch from.
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -52,7 +53,9 @@ grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon
 grep -qx 'Categories=Network;' "$desktop" || fail "the desktop entry is not in Network"
 grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" ||
   fail "the desktop entry has no Russian name and comment"
-for program in producer-scraper $( [ -x "$build/cli/producer-scraper-cli" ] && echo producer-scraper-cli ); do
+programs=(producer-scraper)
+[ -e "$sources/cli/CMakeLists.txt" ] && programs+=(producer-scraper-cli)  # the sources have it
+for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
   grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
@@ -84,5 +87,10 @@ done
 
 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
   bash "$here/installed-window.sh" "$root" "$work" "$base" "$passphrase"
+
+if [[ " ${programs[*]} " == *" producer-scraper-cli "* ]]; then
+  echo "check-package: the installed command line"
+  bash "$here/installed-cli.sh" "$root" "$work" "$base" "$passphrase" "$version"
+fi
 
 echo "check-package: the package passes"
