@@ -8,6 +8,12 @@
 
 namespace messages {
 
+// An interrupted run found at start (message box, caption kInterruptedRunCaption, the
+// question of app/interrupted_run.h, buttons kYes and kNo, kYes the default).
+inline constexpr std::string_view kInterruptedRunCaption = "Внимание!";
+inline constexpr std::string_view kYes = "Да";
+inline constexpr std::string_view kNo = "Нет";
+
 // Start button with nothing selected (standard message dialog, OK only, no icon).
 inline constexpr std::string_view kNoCategorySelected =
     "Ни одна рубрика не выбрана! Выберите одну или несколько рубрик!";

@@ -9,13 +9,19 @@
 RunControl::RunControl(RunControlView& view, RunFactory createRun)
     : RunControl(view, std::move(createRun), [] { return FormatLogTimestamp(); }) {}
 
-RunControl::RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp)
-    : view_(view), createRun_(std::move(createRun)), logTimestamp_(std::move(logTimestamp)) {}
+RunControl::RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp,
+                       std::shared_ptr<RunJournal> journal)
+    : view_(view),
+      createRun_(std::move(createRun)),
+      logTimestamp_(std::move(logTimestamp)),
+      journal_(std::move(journal)) {}
 
 bool RunControl::HasLiveRun() const { return currentRun_ && !currentRun_->Finished(); }
 
 void RunControl::Log(std::string_view literal) {
-  view_.AppendLogLine(logTimestamp_() + std::string(literal));
+  const std::string line = logTimestamp_() + std::string(literal);
+  view_.AppendLogLine(line);
+  if (journal_) journal_->LogLine(line);
 }
 
 void RunControl::StartButtonClick() {
@@ -23,8 +29,12 @@ void RunControl::StartButtonClick() {
     view_.ShowNoSelectionMessage();
     return;
   }
+  Start(createRun_);
+}
+
+void RunControl::Start(const RunFactory& createRun) {
   if (HasLiveRun()) return;
-  auto run = createRun_();
+  auto run = createRun();
   if (!run) return;
   currentRun_ = std::move(run);  // drops the finished previous run, if any
   currentRun_->Resume();

@@ -2,7 +2,9 @@
 // independent of the window toolkit. The window routes its clicks and timer ticks here.
 // Every member is called on the window thread. The control owns a shared reference to
 // the current run and a reference to the view, which must outlive it. An exception from
-// the factory leaves CurrentRun unchanged and reaches the caller.
+// the factory leaves CurrentRun unchanged and reaches the caller. The lines it logs go to
+// the runs' journal too, when it has one, right after the view has them (they are lines
+// of the live run's log).
 #pragma once
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "scraper/run_handle.h"
+#include "scraper/run_journal.h"
 
 // What the run control does on the window.
 class RunControlView {
@@ -33,9 +36,13 @@ using LogTimestamp = std::function<std::string()>;
 class RunControl {
  public:
   RunControl(RunControlView& view, RunFactory createRun);
-  RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp);
+  RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp,
+             std::shared_ptr<RunJournal> journal = nullptr);
 
   void StartButtonClick();
+  // Starts the run `createRun` makes, unless a run is live; no selection is needed (the
+  // continuation of an interrupted run brings its own). Empty: no run, as for the button.
+  void Start(const RunFactory& createRun);
   void PauseButtonClick();
   void StopButtonClick();
   void ResumeTimerTimer();
@@ -50,5 +57,6 @@ class RunControl {
   RunControlView& view_;
   RunFactory createRun_;
   LogTimestamp logTimestamp_;
+  std::shared_ptr<RunJournal> journal_;
   std::shared_ptr<RunHandle> currentRun_;
 };

@@ -1,8 +1,12 @@
 // What the benchmarks measure of their own process: CPU time (user and system, all
-// threads) and the peak resident memory so far. Any thread may call them.
+// threads), the peak resident memory so far and the resident memory now. Any thread may
+// call them.
 #pragma once
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 inline double CpuSeconds() {
   rusage usage{};
@@ -16,4 +20,12 @@ inline long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+inline long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
 }

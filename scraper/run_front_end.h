@@ -33,7 +33,10 @@ class RunFrontEnd : public LogMemo {
   virtual RunInputs ReadInputs() = 0;
 
   // SetRunningState at the start: a new log, its first line, the run controls locked.
-  virtual void RunStarted() = 0;
+  // `earlierLines`: the log of the interrupted run this one continues (empty for a new
+  // run), shown and kept before the first line as they are, so that the log file holds
+  // them first.
+  virtual void RunStarted(const std::vector<std::string>& earlierLines) = 0;
   // SetRunningState at the end: the end logged, the log kept (the log file), the run
   // controls unlocked. An abandoned run does not end this way.
   virtual void RunEnded() = 0;

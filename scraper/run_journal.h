@@ -4,8 +4,10 @@
 //
 // Threads. LogLine may be called from any thread (the window thread feeds it every line
 // it appends to the log memo, in memo order). Every other member is called from one
-// thread at a time: the run's thread while a run goes on, the front end's thread before a
-// run is started (ClaimInterruptedRun, DismissInterruptedRun). A journal serves one run at
+// thread at a time: the run's thread while a run goes on (RunStarted and RunContinued
+// come from the front end's thread, inside the run's start hand-off, while the run's
+// thread waits), the front end's thread before a run is started (ClaimInterruptedRun,
+// DismissInterruptedRun). A journal serves one run at
 // a time and must outlive every run it is given to.
 //
 // What is committed when. LogLine only keeps the line in memory, in order; the kept lines

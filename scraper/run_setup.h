@@ -1,9 +1,10 @@
 // What a run is created with: its front end and the hand-off to the front end's thread,
 // the most listing fetches at once, the catalog base URL, the fetch workers (their set-up
-// and the factory that makes them) and the results workbook. The window (or a test) fills
-// it in and hands it to TScraper::Create; the run keeps a copy and a share of the front
-// end. `handOff` is not owned: it must outlive the run's thread (the window ends the run
-// with Abandon before it goes).
+// and the factory that makes them), the results workbook, the journal it reports to and,
+// for a continuation, the interrupted run it continues. The window (or a test) fills it
+// in and hands it to TScraper::Create; the run keeps a copy and a share of the front end
+// and of the journal. `handOff` is not owned: it must outlive the run's thread (the
+// window ends the run with Abandon before it goes).
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "fetch/scraping_thread.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_front_end.h"
+#include "scraper/run_journal.h"
 
 // The run's own pacing. The default is the program's constant; tests shorten it.
 struct RunTimings {
@@ -31,4 +33,10 @@ struct RunSetup {
   WorkerFactory workers = TScrapingThread::Create;  // makes the fetch workers
   WorkbookFactory workbook;               // makes the results workbook of the card phase
   RunTimings timings;
+  // Where the run's start, lines, card list, records and end are kept; null: nowhere. The
+  // front end feeds it the lines it shows (ViewFrontEnd does), the run everything else.
+  std::shared_ptr<RunJournal> journal;
+  // The interrupted run this one continues, claimed by `journal`; null: a new run. A
+  // continuation takes its selection and test export from it instead of the front end.
+  std::shared_ptr<const InterruptedRun> continued;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,9 @@ struct RunAbandoned {};
 constexpr std::size_t kTestExportCards = 5;
 constexpr std::chrono::milliseconds kErrorPause{30000};
 constexpr std::size_t kErrorMessageCharacters = 200;
+constexpr char kContinuing[] = "Продолжаем прерванную выгрузку";
+
+JournalTime Now() { return std::chrono::system_clock::now(); }
 
 // A log line of the run: the time stamp, ": " and the text on one line.
 std::string LogLine(std::string_view text) { return FormatLogTimestamp() + ": " + OneLine(text); }
@@ -127,41 +131,66 @@ void TScraper::ThreadBody() {
 }
 
 void TScraper::Execute() {
+  RunEnd how = RunEnd::Failed;
   try {
-    RunPhases();
+    how = RunPhases();
   } catch (const std::exception&) {
     // A report failed outside a phase's own work: the run still ends as every run does.
   }
   Enter(RunState::Finishing);
   try {
     LogLostPages();  // unless the finish line has come with them
+    Journal([](RunJournal& journal) { return journal.CommitLines(); });  // into the log file
   } catch (const std::exception&) {
     // As above.
   }
-  Report([](RunFrontEnd& frontEnd) { frontEnd.RunEnded(); });
+  try {
+    Report([](RunFrontEnd& frontEnd) { frontEnd.RunEnded(); });
+  } catch (const std::exception&) {
+    (void)EndInJournal(how);  // the run has ended all the same
+    throw;
+  }
+  // What the journal says now comes after the log file; the memo still shows it.
+  for (const std::string& note : EndInJournal(how)) AddLogLine(note);
 }
 
-void TScraper::RunPhases() {
+RunEnd TScraper::RunPhases() {
   Enter(RunState::Starting);
-  Report([](RunFrontEnd& frontEnd) { frontEnd.RunStarted(); });
-  AddLogLine("Подключаемся к сайту...");
-  ReadSelection();
+  StartRun();
 
-  Enter(RunState::Listing);
-  const PhaseEnd listing = ListingPhase();
-  if (listing.reason == PhaseEnd::Stopped) return;
-  if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
+  if (!ContinuesCardList()) {
+    Enter(RunState::Listing);
+    const PhaseEnd listing = ListingPhase();
+    if (listing.reason == PhaseEnd::Stopped) return RunEnd::Stopped;
+    if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
+  }
 
   Enter(RunState::BetweenPhases);
   BetweenPhases();
-  if (lists_.PendingUrls.empty()) return;  // no workbook and no finish line
+  // No card to fetch and none stored: no workbook and no finish line.
+  if (lists_.PendingUrls.empty() && !earlierRecords_.Any()) return RunEnd::Done;
 
   Enter(RunState::Cards);
-  CardPhase();
+  return CardPhase();
+}
+
+// One hand-off reads the inputs, opens the run in the journal and starts the log, so no
+// line the window logs in between can reach the journal before the start line.
+void TScraper::StartRun() {
+  JournalNotes notes;
+  Report([this, &notes](RunFrontEnd& frontEnd) {
+    inputs_ = setup_.continued ? StoredInputs(*setup_.continued) : frontEnd.ReadInputs();
+    ReadSelection();
+    notes = OpenInJournal();
+    frontEnd.RunStarted(setup_.continued ? setup_.continued->logLines : std::vector<std::string>{});
+  });
+  if (setup_.continued) AddLogLine(kContinuing);
+  for (const std::string& note : notes) AddLogLine(note);
+  AddLogLine("Подключаемся к сайту...");
+  Journal([](RunJournal& journal) { return journal.CommitLines(); });
 }
 
 void TScraper::ReadSelection() {
-  Report([this](RunFrontEnd& frontEnd) { inputs_ = frontEnd.ReadInputs(); });
   const std::string wholeCatalog = setup_.baseUrl + "/producers";
   for (const std::optional<std::string>& item : inputs_.selection) {
     if (!item) continue;  // an item without a URL is skipped
@@ -190,8 +219,9 @@ TScraper::PhaseEnd TScraper::ListingPhase() {
           ProgressBarPosition = static_cast<std::int32_t>(lists_.SeenListingUrls.Count()) - 1;
           ProgressBarMax = lists_.ListingPageCount;
         },
-        [this](const std::string& page, const std::string&) {
-          AddLogLine(ReadListingPage(page, setup_.baseUrl, lists_));
+        [this](const FetchOutcome& fetched, const std::string& page) {
+          if (fetched.result == 1) AddLogLine(ReadListingPage(page, setup_.baseUrl, lists_));
+          Journal([](RunJournal& journal) { return journal.CommitLines(); });
         },
         failedListingPages_};
     return FetchLoop(listing);
@@ -212,23 +242,39 @@ void TScraper::ErrorPause(const std::string& error) {
   Report([](RunFrontEnd& frontEnd) { frontEnd.StartResumeTimer(kErrorPause); });
 }
 
+// A continuation with a card list fetches its cards without record; every other run
+// the card URLs of its listing phase, which become the journal's card list.
 void TScraper::BetweenPhases() {
   ProgressBarPosition = 0;
   UpdateProgress();
+  if (ContinuesCardList()) {
+    CardsToFetch cards = CardsWithoutRecord(*setup_.continued);
+    lists_.PendingUrls = std::move(cards.urls);
+    cardPositions_ = std::move(cards.positions);
+    earlierRecords_ = EarlierRecords(setup_.continued->records);
+    return;
+  }
   lists_.PendingUrls.assign(lists_.CardUrls.begin(), lists_.CardUrls.end());
   if (inputs_.testExport && lists_.PendingUrls.size() > kTestExportCards) {
     lists_.PendingUrls.resize(kTestExportCards);
   }
   lists_.CardUrls.clear();
+  cardPositions_.resize(lists_.PendingUrls.size());
+  std::iota(cardPositions_.begin(), cardPositions_.end(), 0);
+  Journal([this](RunJournal& journal) {
+    return journal.CardListReady({lists_.PendingUrls.begin(), lists_.PendingUrls.end()});
+  });
 }
 
-void TScraper::CardPhase() {
+RunEnd TScraper::CardPhase() {
   std::unique_ptr<ResultsWorkbook> book;
   const PhaseEnd cards = Guarded([this, &book] {
     book = setup_.workbook([this](const std::string& text) { LogWorkbookLine(text); });
     if (!book) throw std::runtime_error("файл результатов не создан");
     book->Open();
-    return CardLoop(*book);
+    const PhaseEnd::Reason reason = CardLoop(*book);
+    earlierRecords_.WriteBefore(EarlierRecords::kAll, *book);  // also after a stop
+    return reason;
   });
   if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
   if (cards.reason != PhaseEnd::Stopped) {
@@ -237,19 +283,41 @@ void TScraper::CardPhase() {
   }
   Enter(RunState::Finishing);
   CloseWorkbook(book.get());
+  switch (cards.reason) {
+    case PhaseEnd::Done: return RunEnd::Done;
+    case PhaseEnd::Stopped: return RunEnd::Stopped;
+    case PhaseEnd::Failed: break;
+  }
+  return RunEnd::Failed;
 }
 
 TScraper::PhaseEnd::Reason TScraper::CardLoop(ResultsWorkbook& book) {
   ProgressBarPosition = 0;
   ProgressBarMax = static_cast<std::int32_t>(lists_.PendingUrls.size());
+  AnyCardParsed = earlierRecords_.Any();
   const Phase cards{1, cardWorkers_, [this] { ++ProgressBarPosition; },
-                    [this, &book](const std::string& page, const std::string& url) {
-                      const ProducerRecord record = ParseProducerCard(page, url);
-                      AnyCardParsed = true;
-                      book.WriteRow(record);
+                    [this, &book](const FetchOutcome& fetched, const std::string& page) {
+                      CardStep(fetched, page, book);
                     },
                     failedCards_};
   return FetchLoop(cards);
+}
+
+// One card at a time is fetched, and every card URL in the queue is a fetch (none is
+// blank), so the cards are collected in queue order: the n-th one collected is at the
+// n-th queued position of the card list.
+void TScraper::CardStep(const FetchOutcome& fetched, const std::string& page,
+                        ResultsWorkbook& book) {
+  const int position = cardPositions_.at(cardsCollected_++);
+  if (fetched.result != 1) {
+    Journal([](RunJournal& journal) { return journal.CommitLines(); });
+    return;
+  }
+  const ProducerRecord record = ParseProducerCard(page, fetched.url);
+  AnyCardParsed = true;
+  Journal([&](RunJournal& journal) { return journal.RecordFetched(position, record, Now()); });
+  earlierRecords_.WriteBefore(position, book);
+  book.WriteRow(record);
 }
 
 void TScraper::CloseWorkbook(ResultsWorkbook* book) {
@@ -313,7 +381,7 @@ TScraper::Step TScraper::CollectStep(const Phase& phase) {
   if (fetched.result != 1) ++phase.failures;
   const std::string page = ReplaceInvalidUtf8(std::exchange(fetched.html, std::string()));
   AddLogLine(fetched.url + ": " + fetched.statusText);
-  if (fetched.result == 1) phase.pageStep(page, fetched.url);
+  phase.pageStep(fetched, page);
   return Step::Continue;
 }
 
@@ -364,6 +432,32 @@ void TScraper::LogWorkbookLine(const std::string& text) {
   if (HandQuietly([&frontEnd, &text] { frontEnd.AppendLine(LogLine(text)); })) {
     WaitWhileSuspended();
   }
+}
+
+// ---- The journal ----
+
+JournalNotes TScraper::OpenInJournal() {
+  if (!setup_.journal) return {};
+  journalOpen_ = true;
+  if (setup_.continued) return setup_.journal->RunContinued(setup_.continued->id);
+  RunStart start;
+  start.listingUrls.assign(lists_.PendingUrls.begin(), lists_.PendingUrls.end());
+  start.testExport = inputs_.testExport;
+  start.baseUrl = setup_.baseUrl;
+  start.startedAt = Now();
+  return setup_.journal->RunStarted(start);
+}
+
+template <typename Call>
+void TScraper::Journal(Call call) {
+  if (!journalOpen_) return;
+  for (const std::string& note : call(*setup_.journal)) AddLogLine(note);
+}
+
+JournalNotes TScraper::EndInJournal(RunEnd how) {
+  if (!journalOpen_) return {};
+  journalOpen_ = false;
+  return setup_.journal->RunEnded(how, Now());
 }
 
 void TScraper::PausePoint() {

@@ -31,6 +31,20 @@
 // Abandon() ends the run from any state at its next hand-off or pause point: nothing more
 // is reported and no log file is written.
 //
+// The journal (RunSetup::journal), when there is one: the run is started in it (or
+// continued) in the same hand-off that starts the log, before its first line; the lines
+// are committed after each listing page and each card that gave no record, the card list
+// once the listing phase has ended (after the test-export cut), each record right after
+// its card's line and before the next card is requested, and the run's end (done,
+// stopped or failed) after its end line. An abandoned run is not ended in the journal: it
+// stays interrupted. Every text a journal call returns is logged as a line of the run.
+//
+// A continuation (RunSetup::continued) takes the stored selection and test export, logs
+// "Продолжаем прерванную выгрузку" right after its start line, runs the listing phase
+// again when the interrupted run had no card list, and otherwise fetches only the cards
+// that have no record, in card-list order; its workbook holds the stored records and the
+// new ones in card-list order.
+//
 // Threads: Create, Resume, Suspend, Terminate, Suspended, Finished, Abandon, State and the
 // waits are called on the window thread (they are safe from any thread). The run's own
 // thread never calls the front end: every report runs on the front end's thread through
@@ -58,8 +72,10 @@
 #include "fetch/worker_pool.h"
 #include "scraper/listing_page.h"
 #include "scraper/results_workbook.h"
+#include "scraper/run_continuation.h"
 #include "scraper/run_front_end.h"
 #include "scraper/run_handle.h"
+#include "scraper/run_journal.h"
 #include "scraper/run_setup.h"
 
 enum class RunState { Created, Starting, Listing, ErrorPause, BetweenPhases, Cards, Finishing, Ended };
@@ -98,7 +114,8 @@ class TScraper : public RunHandle {
     std::size_t mostRunning;
     WorkerPool& workers;
     std::function<void()> progressOnTake;
-    std::function<void(const std::string& page, const std::string& url)> pageStep;
+    // Every collected page after its line: `page` is the decoded text of a fetched one.
+    std::function<void(const FetchOutcome& fetched, const std::string& page)> pageStep;
     std::size_t& failures;  // counts the fetches that failed for good
   };
   enum class Step { Continue, Stopped };
@@ -109,13 +126,15 @@ class TScraper : public RunHandle {
   // The run's thread, state by state.
   void ThreadBody();
   void Execute();
-  void RunPhases();
+  RunEnd RunPhases();
+  void StartRun();
   void ReadSelection();
   PhaseEnd ListingPhase();
   void ErrorPause(const std::string& error);
   void BetweenPhases();
-  void CardPhase();
+  RunEnd CardPhase();
   PhaseEnd::Reason CardLoop(ResultsWorkbook& book);
+  void CardStep(const FetchOutcome& fetched, const std::string& page, ResultsWorkbook& book);
   void CloseWorkbook(ResultsWorkbook* book);
   void LogLostPages();
   void Enter(RunState state) { state_.store(state); }
@@ -135,6 +154,13 @@ class TScraper : public RunHandle {
   void UpdateProgress();
   void LogWorkbookLine(const std::string& text);
 
+  // The journal, on the run's thread.
+  JournalNotes OpenInJournal();  // in the start's hand-off
+  template <typename Call>
+  void Journal(Call call);  // logs what the call returns; nothing when the run is not open
+  JournalNotes EndInJournal(RunEnd how);
+  bool ContinuesCardList() const { return setup_.continued && setup_.continued->cardUrls; }
+
   // Pause points and the stop request.
   void PausePoint();
   bool WaitWhileSuspended() EXCLUDES(gateMutex_);
@@ -151,6 +177,10 @@ class TScraper : public RunHandle {
   RunInputs inputs_;    // what the front end gave at the start
   ListingLists lists_;  // PendingUrls, SeenListingUrls, CardUrls, ListingPageCount
   bool AnyCardParsed = false;
+  bool journalOpen_ = false;          // the run was started or continued in the journal
+  std::vector<int> cardPositions_;    // the card-list position of each card URL queued
+  std::size_t cardsCollected_ = 0;    // cards collected so far, in queue order
+  EarlierRecords earlierRecords_;     // a continuation's stored records
   std::size_t failedListingPages_ = 0;
   std::size_t failedCards_ = 0;
   bool lostPagesLogged_ = false;

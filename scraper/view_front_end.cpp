@@ -9,10 +9,16 @@
 #include "scraper/tick_counter.h"
 #include "text/log_text.h"
 
-ViewFrontEnd::ViewFrontEnd(RunView& view, std::filesystem::path logDirectory)
-    : view_(view), logDirectory_(std::move(logDirectory)) {}
+ViewFrontEnd::ViewFrontEnd(RunView& view, std::filesystem::path logDirectory,
+                           std::shared_ptr<RunJournal> journal)
+    : view_(view), logDirectory_(std::move(logDirectory)), journal_(std::move(journal)) {}
 
-void ViewFrontEnd::AppendLine(const std::string& line) { view_.AppendLine(line); }
+void ViewFrontEnd::Show(const std::string& line) {
+  view_.AppendLine(line);
+  if (journal_) journal_->LogLine(line);
+}
+
+void ViewFrontEnd::AppendLine(const std::string& line) { Show(line); }
 
 RunInputs ViewFrontEnd::ReadInputs() {
   RunInputs inputs;
@@ -21,9 +27,10 @@ RunInputs ViewFrontEnd::ReadInputs() {
   return inputs;
 }
 
-void ViewFrontEnd::RunStarted() {
+void ViewFrontEnd::RunStarted(const std::vector<std::string>& earlierLines) {
   view_.ClearLog();
-  view_.AppendLine(FormatLogTimestamp() + ": Начинаем работу по выгрузке");
+  for (const std::string& line : earlierLines) view_.AppendLine(line);
+  Show(FormatLogTimestamp() + ": Начинаем работу по выгрузке");
   view_.SetCategoryListEnabled(false);
   view_.SetTestExportEnabled(false);
   view_.SetStartEnabled(false);
@@ -31,11 +38,10 @@ void ViewFrontEnd::RunStarted() {
 
 void ViewFrontEnd::RunEnded() {
   const std::filesystem::path file = LogFilePath(logDirectory_, TickCount());
-  view_.AppendLine(FormatLogTimestamp() + ": Работа завершена, лог записан в " +
-                   OneLine(file.string()));
+  Show(FormatLogTimestamp() + ": Работа завершена, лог записан в " + OneLine(file.string()));
   if (std::optional<std::string> failure = WriteLogFile(file, view_.LogLines())) {
-    view_.AppendLine(FormatLogTimestamp() + ": Не удалось записать лог в " +
-                     OneLine(file.string()) + ": " + OneLine(*failure));
+    Show(FormatLogTimestamp() + ": Не удалось записать лог в " + OneLine(file.string()) + ": " +
+         OneLine(*failure));
   }
   view_.SetTestExportEnabled(true);
   view_.SetCategoryListEnabled(true);
@@ -57,4 +63,13 @@ void ViewFrontEnd::StartResumeTimer(std::chrono::milliseconds interval) {
   view_.ArmResumeTimer(static_cast<int>(interval.count()));
 }
 
-void ViewFrontEnd::ShowResults(const std::filesystem::path& file) { view_.ShowResults(file); }
+// The view logs where the file is (and whether it could not be opened) by itself; those
+// lines, the ones it added, go to the journal as well. Once a run, so reading the log
+// back costs little.
+void ViewFrontEnd::ShowResults(const std::filesystem::path& file) {
+  if (!journal_) return view_.ShowResults(file);
+  const std::size_t before = view_.LogLines().size();
+  view_.ShowResults(file);
+  const std::vector<std::string> lines = view_.LogLines();
+  for (std::size_t i = before; i < lines.size(); ++i) journal_->LogLine(lines[i]);
+}

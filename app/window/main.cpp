@@ -1,5 +1,6 @@
-// The program entry: the library set-up, the settings, the program's folders, the main
-// window, its first-show checks and the event loop. The command line is not read.
+// The program entry: the library set-up, the settings, the program's folders, the results
+// store, the main window, its first-show checks, the offer of an interrupted run and the
+// event loop. The command line is not read.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/environment_check.h"
 #include "app/keyring.h"
 #include "app/program_folders.h"
+#include "app/program_journal.h"
 #include "app/program_version.h"
 #include "app/settings.h"
 #include "app/window/main_window.h"
@@ -33,18 +35,23 @@ int RunWindow(const Settings& settings) {
   const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
   if (const auto failure = CreateProgramFolders(folders))
     std::cerr << "producer-scraper: " << *failure << '\n';
+  RunSetup runSetup =
+      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
+  runSetup.journal = std::make_shared<ProgramJournal>(folders.dataFolder);  // opened at its first use
   MainFormSetup setup;
   setup.displayName = settings.displayName;
   setup.folders = folders;
-  setup.makeRun = ScraperRunMaker(
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders),
-      folders.dataFolder, OpenDesktopKeyring());
+  setup.journal = runSetup.journal;
+  setup.dismissRun = ScraperRunDismisser(runSetup, folders.dataFolder);
+  setup.makeRun = ScraperRunMaker(std::move(runSetup), folders.dataFolder, OpenDesktopKeyring());
   TMainForm form(std::move(setup));
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
   if (!form.FormShow() || terminationSignals.Received()) return 0;
   RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
   form.show();
+  form.OfferInterruptedRun();
+  if (terminationSignals.Received()) return 0;  // it closed the window while asking
   return QApplication::exec();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/category_file.h"
 #include "app/environment_check.h"
+#include "app/interrupted_run.h"
 #include "app/messages.h"
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
@@ -56,7 +57,8 @@ TMainForm::TMainForm(MainFormSetup setup)
         QMetaObject::invokeMethod(this, [this] { handOff_.RunPending(); }, Qt::QueuedConnection);
       }),
       runControl_(std::make_unique<RunControl>(
-          *this, [this] { return setup_.makeRun(*this, handOff_); })) {
+          *this, [this] { return setup_.makeRun(*this, handOff_, nullptr); },
+          [] { return FormatLogTimestamp(); }, setup_.journal)) {
   setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
   SetUpControls();
   SetUpTabOrder();
@@ -195,6 +197,21 @@ void TMainForm::LoadCatsList() {
     case CategoryFileReading::Outcome::Loaded:
       CatsListBox->ShowEntries(reading.entries);
       return;
+  }
+}
+
+void TMainForm::OfferInterruptedRun() {
+  if (!setup_.journal) return;
+  std::optional<InterruptedRun> claimed = setup_.journal->ClaimInterruptedRun();
+  if (!claimed) return;
+  auto run = std::make_shared<const InterruptedRun>(std::move(*claimed));
+  const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
+                                      InterruptedRunQuestion(*run), messages::kYes, messages::kNo);
+  if (closing_) return;  // the program is quitting (a signal closed every window): no answer
+  if (yes) {
+    runControl_->Start([this, run] { return setup_.makeRun(*this, handOff_, run); });
+  } else if (setup_.dismissRun) {
+    setup_.dismissRun(*this, *run);
   }
 }
 

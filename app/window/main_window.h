@@ -10,7 +10,8 @@
 //
 // Ownership: the window owns its controls, its hand-off queue and its run control, and so
 // the current run. Closing the window abandons a run still going (its thread ends within
-// about 2 s and writes no log file); destroying the window waits for that run's thread.
+// about 2 s and writes no log file, and the run stays interrupted in the journal);
+// destroying the window waits for that run's thread.
 #pragma once
 
 #include <chrono>
@@ -37,10 +38,17 @@
 #include "app/window/desktop_opener.h"
 #include "app/window/run_progress_bar.h"
 #include "base/hand_off_queue.h"
+#include "scraper/run_journal.h"
 #include "scraper/run_view.h"
 
-// Makes a new run, not started, that shows itself on `view` through `handOff`.
-using RunMaker = std::function<std::shared_ptr<RunHandle>(RunView& view, WindowHandOff& handOff)>;
+// Makes a new run, not started, that shows itself on `view` through `handOff`: the
+// continuation of `continued` (claimed from the window's journal), or a new run for null.
+using RunMaker = std::function<std::shared_ptr<RunHandle>(
+    RunView& view, WindowHandOff& handOff, std::shared_ptr<const InterruptedRun> continued)>;
+// Ends the interrupted run the user chose not to continue, showing it on `view`
+// (DismissInterruptedRun of app/interrupted_run.h, with the program's workbook and log
+// folder).
+using RunDismisser = std::function<void(RunView& view, const InterruptedRun& run)>;
 // Reads the category file of a directory (ReadCategoryFile; tests may stand in for it).
 using CategoryReader = std::function<CategoryFileReading(const std::filesystem::path& directory)>;
 // "Парсер производителей с сайта " and the catalog display name: the application title
@@ -56,6 +64,10 @@ struct MainFormSetup {
   // end: one still running then counts as having opened the file.
   std::string resultsOpener = "xdg-open";
   std::chrono::milliseconds openerWait{5000};
+  // The journal the runs report to (the same one makeRun gives them): the run control's
+  // lines go to it, and OfferInterruptedRun asks it for an interrupted run. Null: none.
+  std::shared_ptr<RunJournal> journal;
+  RunDismisser dismissRun;
 };
 
 class TMainForm : public QWidget, public RunView, public RunControlView {
@@ -76,6 +88,12 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   // unreadable file is reported in a message box (a missing one names the folder where it
   // belongs, for an installed program) and leaves the list as it was.
   void LoadCatsList();
+  // After FormShow, once the window is shown: claims the journal's interrupted run, if
+  // there is one, and asks whether to continue it (caption "Внимание!", "Да" the
+  // default). "Да" starts its continuation as the current run; "Нет" (also closing the
+  // box) ends it (dismissRun) and leaves the window idle. When the window is closed
+  // meanwhile (the program is quitting), neither: the run stays interrupted.
+  void OfferInterruptedRun();
 
   // Button clicks and the timer tick, as the controls deliver them.
   void StartButtonClick() { runControl_->StartButtonClick(); }

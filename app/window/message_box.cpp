@@ -1,5 +1,6 @@
 #include "app/window/message_box.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -32,4 +33,16 @@ void ShowCentredMessage(std::string_view caption, std::string_view text, QMessag
   CentredMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+}
+
+bool AskCentredQuestion(std::string_view caption, std::string_view text, std::string_view yes,
+                        std::string_view no) {
+  CentredMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(text),
+                        QMessageBox::Yes | QMessageBox::No);
+  box.button(QMessageBox::Yes)->setText(ToQString(yes));
+  box.button(QMessageBox::No)->setText(ToQString(no));
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
 }

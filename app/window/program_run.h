@@ -1,6 +1,9 @@
 // How the window makes its runs: every run is a TScraper of the program's run set-up
-// (app/program_run_setup.h) that reports to the window's view (ViewFrontEnd) through the
-// window's hand-off and writes its log file beside the executable.
+// (app/program_run_setup.h) that reports to the window's view (ViewFrontEnd, which feeds
+// the set-up's journal the lines it shows) through the window's hand-off and writes its
+// log file beside the executable; a continuation is the same run with the claimed
+// interrupted run in its set-up. And how the window ends an interrupted run it does not
+// continue.
 //
 // Before each run the client key is unlocked (KeyUnlock: the set-up's pass phrase, then
 // the keyring, then the pass phrase dialog); a start that may not go ahead writes one log
@@ -26,3 +29,7 @@
 // hand-off. `keyring` may be null (none).
 RunMaker ScraperRunMaker(RunSetup setup, std::filesystem::path logDirectory,
                          std::shared_ptr<Keyring> keyring = nullptr);
+
+// Ends an interrupted run in `setup`'s journal, with its workbook and the log file in
+// `logDirectory` (DismissInterruptedRun). Does nothing without a journal.
+RunDismisser ScraperRunDismisser(const RunSetup& setup, std::filesystem::path logDirectory);

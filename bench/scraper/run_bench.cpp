@@ -1,12 +1,18 @@
 // Figures for the scraping run, printed: the card parser and the listing page step on
 // realistic 100 KB pages (pages per second), and whole runs over a local catalog of 3
 // categories x N listing pages x 20 producers with the program's real timings (100 ms
-// loop sleeps). The catalog server runs in a child process, so the CPU time and memory
-// measured are the run's own (run thread, fetch workers with a full TLS handshake per
-// page, window thread, real .xlsx workbook).
+// loop sleeps), each without and with the results store. The catalog server runs in a
+// child process, so the CPU time and memory measured are the run's own (run thread,
+// fetch workers with a full TLS handshake per page, window thread, real .xlsx workbook,
+// the store's commits with synchronous=FULL). The store goes into a new folder of the
+// working folder (a real disk, as the program's folder; RUN_BENCH_STORE_DIR names
+// another).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,7 @@
 #include "scraper/scraper.h"
 #include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
+#include "store/results_store.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_server_process.h"
 #include "tests/catalog_server/catalog_test_server.h"
@@ -99,7 +106,25 @@ void ParserFigures() {
   });
 }
 
-void WholeRun(int pagesPerCategory) {
+// A folder for the store beside the working folder's files, removed at the end.
+class StoreFolder {
+ public:
+  StoreFolder() {
+    const char* named = std::getenv("RUN_BENCH_STORE_DIR");
+    const std::filesystem::path base = named != nullptr ? named : std::filesystem::current_path();
+    path_ = base / ("bench-run-store-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path_);
+  }
+  ~StoreFolder() { std::filesystem::remove_all(path_); }
+  StoreFolder(const StoreFolder&) = delete;
+  StoreFolder& operator=(const StoreFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WholeRun(int pagesPerCategory, bool withStore) {
   const Catalog catalog = MakeCatalog(pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   TestWindowThread window;
@@ -116,10 +141,23 @@ void WholeRun(int pagesPerCategory) {
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logDir / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
+  std::optional<StoreFolder> storeFolder;
+  if (withStore) {
+    storeFolder.emplace();
+    StoreResult<std::unique_ptr<ResultsStore>> store =
+        ResultsStore::Open(storeFolder->path() / "runs.sqlite");
+    if (!store) {
+      std::printf("no store: %s\n", store.reason().c_str());
+      std::exit(1);
+    }
+    setup.journal = std::move(*store);
+    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir, setup.journal);
+  }
 
   const int listingPages = 3 * pagesPerCategory;
   const int cards = 3 * 20 * pagesPerCategory;
   const long peakBefore = PeakKilobytes();
+  const long residentBefore = ResidentBytes();
   const double cpuBefore = CpuSeconds();
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
@@ -130,6 +168,7 @@ void WholeRun(int pagesPerCategory) {
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const long residentGrowth = ResidentBytes() - residentBefore;  // the run's lists still held
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
   const long peakAfter = PeakKilobytes();
@@ -137,11 +176,13 @@ void WholeRun(int pagesPerCategory) {
   // With instant pages every pass that starts a worker sleeps twice (after the start and
   // at its end) and collects that same worker: 200 ms per page, in both phases.
   const double floor = (listingPages + cards) * 2 * 0.100;
-  std::printf("whole run %d listing pages + %d cards: wall %.2f s, floor %.2f s (%+.1f%%), "
-              "CPU %.2f ms/page, peak RSS %ld KB (+%ld KB, %.0f KB per 1,000 records)\n",
-              listingPages, cards, wall, floor, (wall / floor - 1) * 100,
-              cpu * 1000 / (listingPages + cards), peakAfter, peakAfter - peakBefore,
-              static_cast<double>(peakAfter - peakBefore) * 1000.0 / cards);
+  std::printf("whole run %d listing pages + %d cards, %s: wall %.2f s, floor %.2f s (%+.1f%%), "
+              "CPU %.2f ms/page (%.2f ms/card), peak RSS %ld KB (+%ld KB), resident growth "
+              "%.0f KB per 1,000 records\n",
+              listingPages, cards, withStore ? "with the store" : "without a store", wall, floor,
+              (wall / floor - 1) * 100, cpu * 1000 / (listingPages + cards), cpu * 1000 / cards,
+              peakAfter, peakAfter - peakBefore,
+              static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
 }
 
@@ -150,7 +191,9 @@ void WholeRun(int pagesPerCategory) {
 int main() {
   CurlGlobal curl;
   ParserFigures();
-  WholeRun(2);
-  WholeRun(4);
+  for (const int pages : {2, 4}) {
+    WholeRun(pages, false);
+    WholeRun(pages, true);
+  }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/process_usage.h"
 #include "store/results_store.h"
 
 namespace {
@@ -43,14 +44,6 @@ std::filesystem::path BenchFolder() {
   const char* named = std::getenv("STORE_BENCH_DIR");
   std::filesystem::path folder = named != nullptr ? named : std::filesystem::current_path();
   return folder / ("bench-store-" + std::to_string(::getpid()));
-}
-
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 

@@ -8,6 +8,8 @@
 
 #include "app/messages.h"
 #include "app/run_control.h"
+#include "store/results_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -255,6 +257,41 @@ TEST(RunControlLog, LinesBeginWithTheSharedTimeStamp) {
   ASSERT_GT(line.size(), kStopping.size());
   EXPECT_TRUE(line.ends_with(kStopping)) << line;
   EXPECT_NE(line[0], ':') << line;
+}
+
+TEST_F(RunControlTest, StartNeedsNoSelectionAndLeavesALiveRunAlone) {
+  view.selected = false;
+  int made = 0;
+  const RunFactory factory = [&]() -> std::shared_ptr<RunHandle> {
+    return std::make_shared<RunDouble>(100 + ++made, journal);
+  };
+  control.Start(factory);
+  control.Start(factory);
+  EXPECT_EQ(journal, Journal{"101:Resume"});
+  EXPECT_EQ(view.messagesShown, 0);
+  control.StartButtonClick();
+  EXPECT_EQ(made, 1);
+}
+
+// The pause and stop lines are lines of the live run's log: the journal keeps them in
+// the order the view shows them.
+TEST(RunControlJournal, KeepsTheLinesOfTheLiveRun) {
+  TempFolder folder;
+  std::shared_ptr<ResultsStore> store = std::move(*ResultsStore::Open(folder.path() / "runs.sqlite"));
+  const RunStart start{{"https://catalog.test/producers"}, false, "https://catalog.test", {}};
+  ASSERT_TRUE(store->RunStarted(start).empty());
+  ViewDouble view;
+  Journal journal;
+  RunControl control(
+      view, [&] { return std::make_shared<RunDouble>(1, journal); },
+      [] { return std::string(kStamp); }, store);
+  control.StartButtonClick();
+  control.PauseButtonClick();
+  control.PauseButtonClick();
+  control.StopButtonClick();
+  ASSERT_TRUE(store->CommitLines().empty());
+  EXPECT_EQ(*store->RunLogLines(store->ListRuns()->at(0).id), view.log);
+  EXPECT_EQ(view.log.size(), 3u);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 MainFormSetup NoRunSetup() {
   MainFormSetup setup;
   setup.displayName = "catalog.test";
-  setup.makeRun = [](RunView&, WindowHandOff&) -> std::shared_ptr<RunHandle> {
+  setup.makeRun = [](RunView&, WindowHandOff&,
+                     std::shared_ptr<const InterruptedRun>) -> std::shared_ptr<RunHandle> {
     ADD_FAILURE() << "no run is expected here";
     return nullptr;
   };

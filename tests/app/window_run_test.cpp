@@ -1,6 +1,8 @@
 // Whole runs through the real window: the real run, real fetch workers and the local
 // HTTPS catalog server with client-certificate checking. The clicks go through the
-// window's buttons and the error pause ends through its resume timer.
+// window's buttons and the error pause ends through its resume timer. Last, a run the
+// closed window left interrupted in the program's results store, offered by the next
+// window and continued or ended there.
 #include <signal.h>
 
 #include <chrono>
@@ -18,13 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program_journal.h"
 #include "app/window/main_window.h"
 #include "app/window/program_run.h"
 #include "app/window/termination_signals.h"
 #include "scraper/xlsx_results_workbook.h"
+#include "store/results_store.h"
 #include "tests/app/window_test_support.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
+#include "tests/scraper/workbook_reader.h"
 #include "tests/support/test_certs.h"
 
 namespace {
@@ -78,6 +83,7 @@ class WindowRun : public ::testing::Test {
     setup.workbook = [this](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
       return std::make_unique<XlsxResultsWorkbook>(std::move(log), *workbookFolder);
     };
+    setup.journal = journal;
     return setup;
   }
 
@@ -87,6 +93,8 @@ class WindowRun : public ::testing::Test {
     setup.folders = PortableFolders(executableFolder.path());
     setup.makeRun = ScraperRunMaker(TestRunSetup(), executableFolder.path());
     setup.resultsOpener = opener->program().string();
+    setup.journal = journal;
+    setup.dismissRun = ScraperRunDismisser(TestRunSetup(), executableFolder.path());
     auto form = std::make_unique<TMainForm>(std::move(setup));
     form->LoadCatsList();
     form->show();
@@ -108,6 +116,7 @@ class WindowRun : public ::testing::Test {
   std::filesystem::path goodWorkbookFolder = resultsFolder.path();
   std::filesystem::path* workbookFolder = &goodWorkbookFolder;
   std::unique_ptr<FakeOpener> opener = std::make_unique<FakeOpener>(0);
+  std::shared_ptr<RunJournal> journal;  // none unless a test sets the program's
 };
 
 TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
@@ -270,6 +279,144 @@ TEST_F(WindowRun, ATerminationSignalDuringARunEndsItAsClosingTheWindowDoes) {
     EXPECT_TRUE(run.expired());
     EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
   }
+}
+
+// A run of «Молочные» whose window was closed while its last card stalled: two of its
+// three cards are stored, and the window's store is gone with it.
+class WindowResume : public WindowRun {
+ protected:
+  void LeaveAnInterruptedRun() {
+    server.SetFault("/producers/dairy-3", Fault::Stalls(20s, 1));
+    journal = std::make_shared<ProgramJournal>(executableFolder.path());
+    auto form = MakeWindow();
+    SelectRows(*form, {1});
+    form->CheckBox1->setChecked(false);
+    form->StartButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/producers/dairy-3") > 0; }));
+    form->close();
+    form.reset();
+    journal = std::make_shared<ProgramJournal>(executableFolder.path());  // the next program's
+    ASSERT_TRUE(LogFiles(executableFolder.path()).empty());
+  }
+
+  // The next window, shown, asked about the run; `answer` is the button pressed.
+  std::unique_ptr<TMainForm> OfferedWindow(QMessageBox::StandardButton answer) {
+    auto form = MakeWindow();
+    MessageBoxCloser closer(answer);
+    form->OfferInterruptedRun();
+    seen = closer.seen();
+    return form;
+  }
+
+  void ExpectTheQuestion() const {
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->title, "Внимание!");
+    EXPECT_NE(seen->text.find(", прервалась: собрано 2 из 3 карточек.\nПродолжить её?"),
+              std::string::npos)
+        << seen->text;
+    EXPECT_EQ(seen->text.rfind("Предыдущая выгрузка, начатая ", 0), 0u) << seen->text;
+    EXPECT_EQ(seen->buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(seen->buttonTexts, (std::vector<std::string>{"Да", "Нет"}));
+    EXPECT_EQ(seen->defaultButton, "Да");
+  }
+
+  // The card URLs of the shown workbook's rows, in order.
+  std::vector<std::string> ShownRows() const {
+    const std::vector<std::filesystem::path> shown = opener->OpenedFiles();
+    if (shown.size() != 1) return {"shown " + std::to_string(shown.size()) + " times"};
+    const ReadWorkbook book = ReadXlsx(shown[0]);
+    std::vector<std::string> urls;
+    for (int row = 2; book.cells.count("O" + std::to_string(row)) > 0; ++row) {
+      urls.push_back(book.cells.at("O" + std::to_string(row)).value);
+    }
+    return urls;
+  }
+
+  std::vector<std::string> DairyCards() const {
+    return {server.Url("/producers/dairy-1"), server.Url("/producers/dairy-2"),
+            server.Url("/producers/dairy-3")};
+  }
+
+  void ExpectTheLogFileHolds(const std::vector<std::string>& lines) const {
+    const std::vector<std::filesystem::path> logs = LogFiles(executableFolder.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(lines.back().ends_with(": Работа завершена, лог записан в " + logs[0].string()));
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    EXPECT_EQ(ReadFile(logs[0]), expected);
+  }
+
+  std::optional<SeenMessageBox> seen;
+};
+
+TEST_F(WindowResume, YesContinuesTheRunWithTheCardsItHadNot) {
+  LeaveAnInterruptedRun();
+  auto form = OfferedWindow(QMessageBox::Yes);
+  ExpectTheQuestion();
+  ASSERT_TRUE(form->CurrentRun());
+  ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+
+  EXPECT_EQ(ShownRows(), DairyCards());
+  EXPECT_EQ(server.RequestCount("/producers/dairy-1"), 1);
+  EXPECT_EQ(server.RequestCount("/producers/dairy-3"), 2);
+  EXPECT_EQ(server.RequestCount("/catalog/dairy"), 1) << "the card list was taken over";
+  const std::vector<std::string> lines = form->LogLines();
+  // The earlier run's lines, from its start line, then the continuation's.
+  const std::size_t continuing = IndexOfLineEndingWith(lines, ": Продолжаем прерванную выгрузку");
+  ASSERT_LT(continuing, lines.size());
+  ASSERT_GE(continuing, 2u);
+  EXPECT_TRUE(lines[continuing - 1].ends_with(": Начинаем работу по выгрузке"));
+  EXPECT_TRUE(lines.front().ends_with(": Начинаем работу по выгрузке"));
+  const std::vector<std::string> earlier(lines.begin(),
+                                         lines.begin() + static_cast<long>(continuing));
+  EXPECT_TRUE(HasLineEndingWith(earlier, ": " + server.Url("/producers/dairy-2") + ": успешно"));
+  ExpectTheLogFileHolds(lines);
+  EXPECT_FALSE(journal->ClaimInterruptedRun());
+}
+
+TEST_F(WindowResume, NoEndsTheRunWithItsRecordsShownAndLeavesTheWindowIdle) {
+  LeaveAnInterruptedRun();
+  auto form = OfferedWindow(QMessageBox::No);
+  ExpectTheQuestion();
+  EXPECT_FALSE(form->CurrentRun());
+  EXPECT_TRUE(form->StartButton->isEnabled());
+
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{DairyCards()[0], DairyCards()[1]}));
+  const std::vector<std::string> lines = form->LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_TRUE(lines[lines.size() - 3].ends_with(": Открываем файл с результатами"));
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(": Файл с результатами: " +
+                                                opener->OpenedFiles().at(0).string()));
+  EXPECT_TRUE(lines.front().ends_with(": Начинаем работу по выгрузке"));
+  ExpectTheLogFileHolds(lines);
+  EXPECT_EQ(server.RequestCount("/producers/dairy-3"), 1) << "nothing more is fetched";
+
+  journal.reset();
+  std::unique_ptr<ResultsStore> store =
+      std::move(*ResultsStore::Open(executableFolder.path() / "runs.sqlite"));
+  EXPECT_EQ(store->ListRuns()->at(0).how, RunEnd::Dismissed);
+  EXPECT_FALSE(store->ClaimInterruptedRun());
+}
+
+// A termination signal while the question is open closes it and the window: no answer,
+// the run stays interrupted for the next start.
+TEST_F(WindowResume, ATerminationSignalDuringTheQuestionLeavesTheRunInterrupted) {
+  LeaveAnInterruptedRun();
+  ::signal(SIGTERM, SIG_DFL);  // not ignored, whatever this test was started with
+  auto form = MakeWindow();
+  const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+  QTimer::singleShot(50, [] { ::raise(SIGTERM); });  // inside the question's event loop
+  form->OfferInterruptedRun();
+  EXPECT_TRUE(terminationSignals.Received());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->CurrentRun());
+  EXPECT_TRUE(opener->OpenedFiles().empty());
+  EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
+  form.reset();
+  journal = std::make_shared<ProgramJournal>(executableFolder.path());
+  const std::optional<InterruptedRun> run = journal->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->records.size(), 2u);
 }
 
 }  // namespace

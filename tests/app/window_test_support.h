@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/window/main_window.h"
@@ -57,29 +59,44 @@ struct SeenMessageBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   QRect frame;
+  std::vector<std::string> buttonTexts;  // in the box's order
+  std::string defaultButton;             // its text; empty when there is none
 };
 
-// Polls every 10 ms, at most 3 s, for a modal QMessageBox; records and closes the first.
+// Polls every 10 ms, at most 3 s, for a modal QMessageBox; records the first and closes
+// it with `answer`: a click on that button when the box has it, else as the box's result.
 // Create it just before the call that shows the box; read seen() after that call.
 class MessageBoxCloser {
  public:
-  MessageBoxCloser() { Poll(seen_, 300); }
+  explicit MessageBoxCloser(QMessageBox::StandardButton answer = QMessageBox::Ok) {
+    Poll(seen_, answer, 300);
+  }
   const std::optional<SeenMessageBox>& seen() const { return *seen_; }
 
  private:
   using Seen = std::shared_ptr<std::optional<SeenMessageBox>>;
 
-  static void Poll(const Seen& seen, int triesLeft) {
+  static void Poll(const Seen& seen, QMessageBox::StandardButton answer, int triesLeft) {
     std::weak_ptr<std::optional<SeenMessageBox>> weak = seen;
-    QTimer::singleShot(10, [weak, triesLeft] {
+    QTimer::singleShot(10, [weak, answer, triesLeft] {
       Seen alive = weak.lock();
       if (!alive) return;
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         *alive = SeenMessageBox{box->windowTitle().toStdString(), box->text().toStdString(),
-                                box->icon(), box->standardButtons(), box->frameGeometry()};
-        box->done(QMessageBox::Ok);
+                                box->icon(), box->standardButtons(), box->frameGeometry(), {}, {}};
+        for (const QAbstractButton* button : box->buttons()) {
+          (*alive)->buttonTexts.push_back(button->text().toStdString());
+        }
+        if (const QPushButton* fallback = box->defaultButton()) {
+          (*alive)->defaultButton = fallback->text().toStdString();
+        }
+        if (QAbstractButton* button = box->button(answer); button && answer != QMessageBox::Ok) {
+          button->click();
+        } else {
+          box->done(answer);
+        }
       } else if (triesLeft > 1) {
-        Poll(alive, triesLeft - 1);
+        Poll(alive, answer, triesLeft - 1);
       }
     });
   }

@@ -27,7 +27,8 @@ class WindowView : public ::testing::Test {
     MainFormSetup setup;
     setup.displayName = "catalog.test";
     setup.folders = PortableFolders(directory);
-    setup.makeRun = [this](RunView&, WindowHandOff&) -> std::shared_ptr<RunHandle> {
+    setup.makeRun = [this](RunView&, WindowHandOff&,
+                           std::shared_ptr<const InterruptedRun>) -> std::shared_ptr<RunHandle> {
       ++runsMade;
       return nullptr;
     };

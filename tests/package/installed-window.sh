@@ -9,8 +9,8 @@
 # opener that notes the file it is given.
 #   1. No categories.txt: the message box that asks for it, and both folders made 0700.
 #   2. categories.txt, certificate and key in the config folder: the window opens; a click
-#      on the first category and on СТАРТ makes a test export whose log file lands in
-#      the data folder and whose workbook is handed to the opener.
+#      on the first category and on СТАРТ makes a test export whose log file and results
+#      store land in the data folder and whose workbook is handed to the opener.
 # Every wait is bounded; the program is ended by its pid.
 set -euo pipefail
 root=$1
@@ -101,6 +101,7 @@ done
 grep -q 'ERROR_' "$log" && { cat "$log" >&2; fail "the run had failed fetches"; }
 opened=$(head -n 1 "$case/opened.txt" 2>/dev/null || true)
 [[ $opened == *.xlsx && -s $opened ]] || fail "the opener got no workbook: '$opened'"
+[ -f "$case/data/producer-scraper/runs.sqlite" ] || fail "no results store in the data folder"
 [ -z "$(ls -A "$case/cwd")" ] || fail "the program wrote into the working directory"
 stop_program
 echo "installed-window: passes"

@@ -55,10 +55,12 @@ class RunFixture : public testing::Test {
   }
 
   // The run's set-up without its workers: the window's front end on the recording view,
-  // the hand-off, the recording workbook and a short loop sleep.
-  RunSetup WindowSideSetup() {
+  // the hand-off, the recording workbook, a short loop sleep and `journal` (none by
+  // default), which the front end feeds too.
+  RunSetup WindowSideSetup(std::shared_ptr<RunJournal> journal = nullptr) {
     RunSetup setup;
-    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path());
+    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path(), journal);
+    setup.journal = std::move(journal);
     setup.handOff = &window.HandOff();
     setup.workbook = RecordingWorkbooks(book);
     setup.timings.loopSleep = std::chrono::milliseconds(2);

@@ -123,10 +123,12 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   cardHints.push_back("0 из 16, осталось 16");
   EXPECT_EQ(std::vector<std::string>(hints.begin() + 6, hints.end()), cardHints);
 
-  // The controls: locked at the start, unlocked at the end, in the window's order.
+  // The inputs read in the start's hand-off, then the controls locked; unlocked at the
+  // end, in the window's order.
   const std::vector<std::string> calls = view.Calls();
-  const std::vector<std::string> start(calls.begin(), calls.begin() + 5);
-  EXPECT_EQ(start, (std::vector<std::string>{"ClearLog", "AppendLine Начинаем работу по выгрузке",
+  const std::vector<std::string> start(calls.begin(), calls.begin() + 7);
+  EXPECT_EQ(start, (std::vector<std::string>{"SelectedListingUrls", "TestExportChecked", "ClearLog",
+                                             "AppendLine Начинаем работу по выгрузке",
                                              "SetCategoryListEnabled 0", "SetTestExportEnabled 0",
                                              "SetStartEnabled 0"}));
   const std::vector<std::string> end(calls.end() - 3, calls.end());

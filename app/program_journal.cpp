@@ -1,0 +1,48 @@
+#include "app/program_journal.h"
+
+#include "app/program_folders.h"
+#include "store/results_store.h"
+
+ProgramJournal::ProgramJournal(const std::filesystem::path& logDirectory)
+    : file_(logDirectory / kStoreFileName) {}
+
+RunJournal& ProgramJournal::Store() {
+  std::call_once(opened_, [this] {
+    store_ = OpenRunJournal(file_);
+    openStore_.store(store_.get(), std::memory_order_release);
+  });
+  return *store_;
+}
+
+JournalNotes ProgramJournal::RunStarted(const RunStart& start) { return Store().RunStarted(start); }
+
+JournalNotes ProgramJournal::RunContinued(std::int64_t claimedRunId) {
+  return Store().RunContinued(claimedRunId);
+}
+
+void ProgramJournal::LogLine(const std::string& line) {
+  if (RunJournal* store = openStore_.load(std::memory_order_acquire)) store->LogLine(line);
+}
+
+JournalNotes ProgramJournal::CommitLines() { return Store().CommitLines(); }
+
+JournalNotes ProgramJournal::CardListReady(const std::vector<std::string>& cardUrls) {
+  return Store().CardListReady(cardUrls);
+}
+
+JournalNotes ProgramJournal::RecordFetched(int position, const ProducerRecord& record,
+                                           JournalTime fetchedAt) {
+  return Store().RecordFetched(position, record, fetchedAt);
+}
+
+JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt) {
+  return Store().RunEnded(how, endedAt);
+}
+
+std::optional<InterruptedRun> ProgramJournal::ClaimInterruptedRun() {
+  return Store().ClaimInterruptedRun();
+}
+
+JournalNotes ProgramJournal::DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) {
+  return Store().DismissInterruptedRun(claimedRunId, endedAt);
+}
