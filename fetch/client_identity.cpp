@@ -2,13 +2,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <mutex>
 #include <string>
 #include <type_traits>
 
+#include "fetch/file_version.h"
 #include "fetch/key_check.h"
 
 namespace {
@@ -20,18 +20,9 @@ using Digest = std::array<unsigned char, 32>;
 struct Source {
   std::string certFile, keyFile;
   Digest passphraseDigest{};
-  off_t certSize = 0, keySize = 0;
-  timespec certTime{}, keyTime{};
+  FileVersion cert, key;
 
-  bool operator==(const Source& other) const {
-    return certFile == other.certFile && keyFile == other.keyFile &&
-           passphraseDigest == other.passphraseDigest && certSize == other.certSize &&
-           keySize == other.keySize && Same(certTime, other.certTime) &&
-           Same(keyTime, other.keyTime);
-  }
-  static bool Same(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  }
+  bool operator==(const Source& other) const = default;
 };
 
 bool DigestOf(const SharedSecret& secret, Digest& digest) {
@@ -40,13 +31,10 @@ bool DigestOf(const SharedSecret& secret, Digest& digest) {
 }
 
 bool Describe(const FetchConfig& config, Source& source) {
-  struct stat cert {}, key {};
-  if (stat(config.certFile.c_str(), &cert) != 0 || stat(config.keyFile.c_str(), &key) != 0) {
-    return false;
-  }
   source = {config.certFile.string(), config.keyFile.string(), {},
-            cert.st_size, key.st_size, cert.st_mtim, key.st_mtim};
-  return DigestOf(config.keyPassphrase, source.passphraseDigest);
+            FileVersion::Of(config.certFile), FileVersion::Of(config.keyFile)};
+  return source.cert.present && source.key.present &&
+         DigestOf(config.keyPassphrase, source.passphraseDigest);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct FetchConfig {
   std::filesystem::path keyFile = "01key.pem";    // relative to the working directory
   SharedSecret keyPassphrase;                     // secret: never logged or shown
   std::filesystem::path caFile;                   // extra trusted CA (PEM); empty: none
+  std::filesystem::path caFolder = "/etc/ssl/certs";  // the system's CAs, by hashed names
   std::filesystem::path proxyFile;                // proxy.txt beside the executable
   std::size_t maxBodyBytes = 64u << 20;           // a larger body fails the attempt
   FetchTimings timings;

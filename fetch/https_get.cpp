@@ -14,7 +14,6 @@ namespace {
 const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/74.0.3729.108 Safari/537.36";
-const char* const kSystemCaFolder = "/etc/ssl/certs";
 
 template <typename Value>
 void Set(CURL* handle, CURLoption option, Value value, const char* name) {
@@ -88,6 +87,7 @@ struct HttpsGet::Transfer {
   bool overLimit = false;
   std::stop_token abort;
   const ClientIdentity* identity = nullptr;  // installed into each new TLS context
+  const TrustStore* trust = nullptr;         // likewise
   std::exception_ptr callbackError;          // what made a callback fail the transfer
 
   // A change of location, followed by the client; its own body is not kept.
@@ -119,10 +119,11 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2), "SSLVERSION");
   Set(h, CURLOPT_SSL_VERIFYPEER, 1L, "SSL_VERIFYPEER");
   Set(h, CURLOPT_SSL_VERIFYHOST, 2L, "SSL_VERIFYHOST");
-  Set(h, CURLOPT_CAPATH, kSystemCaFolder, "CAPATH");
-  // Without an extra file no bundle is loaded at all: the folder is looked up on demand.
-  Set(h, CURLOPT_CAINFO, config.caFile.empty() ? nullptr : config.caFile.c_str(), "CAINFO");
+  SetTrust(config);
   SetClientIdentity(config);
+  if (identity_ || trust_) {
+    Set(h, CURLOPT_SSL_CTX_FUNCTION, &HttpsGet::OnTlsContext, "SSL_CTX_FUNCTION");
+  }
   Set(h, CURLOPT_USERAGENT, kUserAgent, "USERAGENT");
   Set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.timings.connectTimeout.count()),
       "CONNECTTIMEOUT_MS");
@@ -136,13 +137,21 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_NOPROGRESS, 0L, "NOPROGRESS");
 }
 
+void HttpsGet::SetTrust(const FetchConfig& config) {
+  CURL* h = handle_.get();
+  trust_ = TrustStore::Cached(config);
+  // With the shared store installed into each context, libcurl loads nothing itself;
+  // without it, libcurl looks the folder up on demand and loads the extra file, if any.
+  const bool shared = trust_ != nullptr;
+  Set(h, CURLOPT_CAPATH, shared ? nullptr : config.caFolder.c_str(), "CAPATH");
+  Set(h, CURLOPT_CAINFO, shared || config.caFile.empty() ? nullptr : config.caFile.c_str(),
+      "CAINFO");
+}
+
 void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   CURL* h = handle_.get();
   identity_ = ClientIdentity::Cached(config);
-  if (identity_) {
-    Set(h, CURLOPT_SSL_CTX_FUNCTION, &HttpsGet::OnTlsContext, "SSL_CTX_FUNCTION");
-    return;
-  }
+  if (identity_) return;
   // Files that cannot be decoded here: the TLS library loads them and says what is wrong.
   Set(h, CURLOPT_SSLCERT, config.certFile.c_str(), "SSLCERT");
   Set(h, CURLOPT_SSLCERTTYPE, "PEM", "SSLCERTTYPE");
@@ -154,9 +163,11 @@ void HttpsGet::SetClientIdentity(const FetchConfig& config) {
 
 CURLcode HttpsGet::OnTlsContext(CURL*, void* context, void* transfer) noexcept {
   auto& t = *static_cast<Transfer*>(transfer);
+  auto* tls = static_cast<SSL_CTX*>(context);
   return GuardCallback(t.callbackError, CURLE_SSL_CERTPROBLEM, [&] {
-    return t.identity->InstallInto(static_cast<SSL_CTX*>(context)) ? CURLE_OK
-                                                                    : CURLE_SSL_CERTPROBLEM;
+    if (t.trust != nullptr && !t.trust->InstallInto(tls)) return CURLE_SSL_CACERT_BADFILE;
+    if (t.identity != nullptr && !t.identity->InstallInto(tls)) return CURLE_SSL_CERTPROBLEM;
+    return CURLE_OK;
   });
 }
 
@@ -221,6 +232,7 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
     transfer.maxBodyBytes = maxBodyBytes_;
     transfer.abort = abort;
     transfer.identity = identity_.get();
+    transfer.trust = trust_.get();
     if (!Prepare(address, transfer)) return Refused(0, "libcurl refuses the address");
     const CURLcode code = curl_easy_perform(handle_.get());
     if (code != CURLE_OK || !transfer.Redirects()) return Outcome(code, transfer);
@@ -244,7 +256,8 @@ bool HttpsGet::Prepare(const std::string& address, Transfer& transfer) {
          curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-         (!identity_ || curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK);
+         ((!identity_ && !trust_) ||
+          curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK);
 }
 
 HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {

@@ -1,6 +1,6 @@
 // One HTTPS GET at a time on one libcurl easy handle, set up for the catalog site: the
-// TLS client certificate and its key, server verification against the system's trust and
-// the extra CA file, TLS 1.2 or later, https only, the request headers, the proxy, the
+// TLS client certificate and its key, server verification against the system's CA folder
+// and the extra CA file, TLS 1.2 or later, https only, the request headers, the proxy, the
 // time-outs and a limit on the body size. Redirects are followed here, not by libcurl: at
 // most 5 changes of location, and only within the origin (scheme, host, port) of the URL
 // asked for; one that leaves it fails the GET before any request goes elsewhere.
@@ -10,7 +10,9 @@
 // Get() never throws beyond std::bad_alloc and reports every failure in its outcome.
 // The client certificate and key come decoded from ClientIdentity's cache when they can
 // be decoded; otherwise libcurl loads the files (with the pass phrase) and reports why it
-// cannot. The pass phrase appears in no message.
+// cannot. Likewise the trusted certificates come from TrustStore's shared store, and
+// libcurl loads the CA file and folder itself only when that store cannot be made. The
+// pass phrase appears in no message.
 #pragma once
 
 #include <curl/curl.h>
@@ -24,6 +26,7 @@
 
 #include "fetch/client_identity.h"
 #include "fetch/fetch_config.h"
+#include "fetch/trust_store.h"
 
 struct HttpsGetOutcome {
   bool completed = false;  // a response with a final status below 400, or 401 or 407
@@ -68,6 +71,7 @@ class HttpsGet {
   static CURLcode OnTlsContext(CURL* handle, void* context, void* transfer) noexcept;
 
   void SetUp(const FetchConfig& config, const std::string& proxyAddress);
+  void SetTrust(const FetchConfig& config);
   void SetClientIdentity(const FetchConfig& config);
   void SetHeaders(const std::vector<std::string>& customHeaders);
   bool Prepare(const std::string& address, Transfer& transfer);
@@ -76,6 +80,7 @@ class HttpsGet {
 
   std::size_t maxBodyBytes_;
   std::shared_ptr<const ClientIdentity> identity_;  // decoded once for all workers
+  std::shared_ptr<const TrustStore> trust_;         // one store for all workers
   std::unique_ptr<CURL, void (*)(CURL*)> handle_;
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_;
   char errorText_[CURL_ERROR_SIZE] = {};

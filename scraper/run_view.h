@@ -23,7 +23,6 @@ class RunView : public LogMemo {
   virtual int ProgressMax() const = 0;
   virtual int ProgressPosition() const = 0;
   virtual void SetProgressHint(const std::string& hint) = 0;  // also switches hints on
-  virtual void ProcessEvents() = 0;  // handles waiting window events (clicks, painting)
 
   // Run controls.
   virtual void SetCategoryListEnabled(bool enabled) = 0;

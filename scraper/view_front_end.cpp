@@ -56,7 +56,6 @@ void ViewFrontEnd::UpdateProgress(std::int32_t position, std::int32_t maximum) {
   const int barMax = view_.ProgressMax();
   view_.SetProgressHint(std::to_string(barPosition) + " из " + std::to_string(barMax) +
                         ", осталось " + std::to_string(barMax - barPosition));
-  view_.ProcessEvents();
 }
 
 void ViewFrontEnd::StartResumeTimer(std::chrono::milliseconds interval) {

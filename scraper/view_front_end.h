@@ -1,11 +1,11 @@
 // The run's front end on the window's view: the run status callbacks as the window shows
 // them. Log lines go to the log memo; progress sets the bar (its maximum at least 0, its
-// position within 0..maximum), reads it back for the hint "N из M, осталось R" and lets
-// the window handle its waiting events; the start clears the log, shows the earlier lines
-// of a continued run, logs ": Начинаем работу по выгрузке" and disables the category
-// list, the test-export box and the start button; the end logs ": Работа завершена, лог
-// записан в <path>", saves the memo to "log-<tick>.txt" in the log folder (logging why
-// when that fails) and enables the three controls again.
+// position within 0..maximum) and reads it back for the hint "N из M, осталось R" (the
+// window handles its own events between hand-offs); the start clears the log, shows the
+// earlier lines of a continued run, logs ": Начинаем работу по выгрузке" and disables the
+// category list, the test-export box and the start button; the end logs ": Работа
+// завершена, лог записан в <path>", saves the memo to "log-<tick>.txt" in the log folder
+// (logging why when that fails) and enables the three controls again.
 //
 // The journal: every line this front end hands to the view (the run's, the workers', its
 // own, and those the view logs while it shows the results) goes to the journal's LogLine

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include "app/window/flat_scroll_bar_style.h"
+
 namespace {
 
 constexpr int kListingUrlRole = Qt::UserRole;
@@ -25,6 +27,7 @@ CategoryListBox::CategoryListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setSortingEnabled(false);
+  UseFlatScrollBars(*this);
 }
 
 void CategoryListBox::ShowEntries(const std::vector<CategoryEntry>& entries) {

@@ -1,7 +1,7 @@
 // The category list: one row, exactly 13 pixels high, per CategoryEntry, in the order
 // given, never sorted; extended multiple selection; the vertical scroll bar always
-// shown. Each row carries its entry's listingUrl as item data (Qt::UserRole). Window
-// thread only.
+// shown, painted as the log memo's (FlatScrollBarStyle). Each row carries its entry's
+// listingUrl as item data (Qt::UserRole). Window thread only.
 #pragma once
 
 #include <optional>

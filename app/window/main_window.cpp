@@ -1,11 +1,9 @@
 #include "app/window/main_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QTextBlock>
 
 #include "app/category_file.h"
 #include "app/environment_check.h"
@@ -42,7 +40,7 @@ std::string ApplicationTitle(std::string_view displayName) {
 
 TMainForm::TMainForm(MainFormSetup setup)
     : ProgressBar(new RunProgressBar(this)),
-      LogsMemo(new QPlainTextEdit(this)),
+      LogsMemo(new RunLogMemo(this)),
       Label2(new QLabel(this)),
       StartButton(new QPushButton(this)),
       StopButton(new QPushButton(this)),
@@ -63,6 +61,9 @@ TMainForm::TMainForm(MainFormSetup setup)
   SetUpControls();
   SetUpTabOrder();
   ConnectHandlers();
+  displayTimer_.setSingleShot(true);
+  displayTimer_.setInterval(kDisplayInterval);
+  connect(&displayTimer_, &QTimer::timeout, this, [this] { ShowRunChanges(); });
   resize(kClientWidth, kClientHeight);
   PlaceControls();
 }
@@ -215,31 +216,39 @@ void TMainForm::OfferInterruptedRun() {
   }
 }
 
-void TMainForm::AppendLine(const std::string& line) { LogsMemo->appendPlainText(Q(line)); }
-
-void TMainForm::ClearLog() { LogsMemo->clear(); }
-
-std::vector<std::string> TMainForm::LogLines() const {
-  std::vector<std::string> lines;
-  const QTextDocument* document = LogsMemo->document();
-  if (document->isEmpty()) return lines;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    lines.push_back(block.text().toStdString());
-  }
-  return lines;
+void TMainForm::AppendLine(const std::string& line) {
+  LogsMemo->AddLine(Q(line));
+  ShowSoon();
 }
 
-void TMainForm::SetProgressMax(int maximum) { ProgressBar->SetRunMaximum(maximum); }
+void TMainForm::ClearLog() { LogsMemo->ClearLines(); }
 
-void TMainForm::SetProgressPosition(int position) { ProgressBar->SetRunPosition(position); }
+std::vector<std::string> TMainForm::LogLines() const { return LogsMemo->Lines(); }
+
+void TMainForm::SetProgressMax(int maximum) {
+  ProgressBar->SetRunMaximum(maximum);
+  ShowSoon();
+}
+
+void TMainForm::SetProgressPosition(int position) {
+  ProgressBar->SetRunPosition(position);
+  ShowSoon();
+}
 
 int TMainForm::ProgressMax() const { return ProgressBar->RunMaximum(); }
 
 int TMainForm::ProgressPosition() const { return ProgressBar->RunPosition(); }
 
-void TMainForm::SetProgressHint(const std::string& hint) { ProgressBar->setToolTip(Q(hint)); }
+void TMainForm::ShowSoon() {
+  if (!displayTimer_.isActive()) displayTimer_.start();
+}
 
-void TMainForm::ProcessEvents() { QCoreApplication::processEvents(); }
+void TMainForm::ShowRunChanges() {
+  LogsMemo->ShowPendingLines();
+  ProgressBar->ShowRunValues();
+}
+
+void TMainForm::SetProgressHint(const std::string& hint) { ProgressBar->setToolTip(Q(hint)); }
 
 void TMainForm::SetCategoryListEnabled(bool enabled) { CatsListBox->setEnabled(enabled); }
 

@@ -8,6 +8,10 @@
 // Runs reach the window only through HandOff(), a queue that the window empties from its
 // own event loop.
 //
+// Pace: the log lines and progress values a run hands over are kept at once (LogLines()
+// and the progress read back have them), and shown together once kDisplayInterval after
+// the first of them, so the window paints a few times a second however fast they come.
+//
 // Ownership: the window owns its controls, its hand-off queue and its run control, and so
 // the current run. Closing the window abandons a run still going (its thread ends within
 // about 2 s and writes no log file, and the run stays interrupted in the journal);
@@ -26,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +39,7 @@
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
 #include "app/window/desktop_opener.h"
+#include "app/window/run_log_memo.h"
 #include "app/window/run_progress_bar.h"
 #include "base/hand_off_queue.h"
 #include "scraper/run_journal.h"
@@ -74,6 +78,7 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
  public:
   static constexpr int kClientWidth = 874;
   static constexpr int kClientHeight = 488;
+  static constexpr std::chrono::milliseconds kDisplayInterval{250};
 
   explicit TMainForm(MainFormSetup setup);
   ~TMainForm() override;
@@ -102,6 +107,8 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void ResumeTimerTimer() { runControl_->ResumeTimerTimer(); }
 
   WindowHandOff& HandOff() { return handOff_; }
+  // Whether kept log lines or progress values wait to be shown (tests wait for it).
+  bool DisplayPending() const { return displayTimer_.isActive(); }
   const std::shared_ptr<RunHandle>& CurrentRun() const { return runControl_->CurrentRun(); }
 
   // RunView
@@ -113,7 +120,6 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   int ProgressMax() const override;
   int ProgressPosition() const override;
   void SetProgressHint(const std::string& hint) override;
-  void ProcessEvents() override;
   void SetCategoryListEnabled(bool enabled) override;
   void SetTestExportEnabled(bool enabled) override;
   void SetStartEnabled(bool enabled) override;
@@ -133,7 +139,7 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
 
   // The controls, by their component names.
   RunProgressBar* const ProgressBar;
-  QPlainTextEdit* const LogsMemo;
+  RunLogMemo* const LogsMemo;
   QLabel* const Label2;
   QPushButton* const StartButton;
   QPushButton* const StopButton;
@@ -155,10 +161,13 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void AbandonRun();
   void ShowLoadError(const std::exception_ptr& error);
   bool OpenResults(const std::filesystem::path& file);
+  void ShowSoon();
+  void ShowRunChanges();
 
   MainFormSetup setup_;
   DesktopOpener opener_;
   bool closing_ = false;  // the window was closed: waits end at once
   HandOffQueue handOff_;
+  QTimer displayTimer_;  // shows the kept lines and progress once it has run out
   std::unique_ptr<RunControl> runControl_;
 };

@@ -18,15 +18,9 @@ RunProgressBar::RunProgressBar(QWidget* parent) : QProgressBar(parent) {
   ShowRunValues();
 }
 
-void RunProgressBar::SetRunMaximum(int maximum) {
-  runMaximum_ = maximum;
-  ShowRunValues();
-}
+void RunProgressBar::SetRunMaximum(int maximum) { runMaximum_ = maximum; }
 
-void RunProgressBar::SetRunPosition(int position) {
-  runPosition_ = position;
-  ShowRunValues();
-}
+void RunProgressBar::SetRunPosition(int position) { runPosition_ = position; }
 
 void RunProgressBar::ShowRunValues() {
   const int shownMaximum = std::max(1, runMaximum_);

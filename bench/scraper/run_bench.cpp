@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_catalog.h"
 #include "bench/process_usage.h"
 #include "fetch/curl_global.h"
 #include "scraper/card_parser.h"
@@ -48,37 +49,6 @@ std::string Padded(const std::string& page, std::size_t size) {
   return out;
 }
 
-ProducerCard Producer(int category, int index) {
-  const std::string tag = std::to_string(category) + "-" + std::to_string(index);
-  ProducerCard card;
-  card.slug = "maker-" + tag;
-  card.breadcrumb = {"Главная", "Московская область", "Химки", "Пищевая промышленность",
-                     "Молочная продукция", "Сыры"};
-  card.name = "ООО «Производитель " + tag + "»";
-  card.description = "Производство сыров и молочной продукции с 1998 года";
-  card.legalEntity = "ООО \"Производитель " + tag + "\"";
-  card.inn = "7700" + tag;
-  card.address = "141400, Московская обл., г. Химки, ул. Ленина, д. 1";
-  card.phone = "+7 (495) 000-00-00";
-  card.whatsapp = "+7 (900) 000-00-00";
-  card.email = "info@maker.example";
-  card.website = "https://maker.example";
-  return card;
-}
-
-Catalog MakeCatalog(int pagesPerCategory) {
-  Catalog catalog;
-  catalog.pageSize = 20;
-  for (int c = 0; c < 3; ++c) {
-    CatalogCategory category;
-    category.label = "Категория " + std::to_string(c);
-    category.path = "/catalog/c" + std::to_string(c);
-    for (int i = 0; i < 20 * pagesPerCategory; ++i) category.producers.push_back(Producer(c, i));
-    catalog.categories.push_back(category);
-  }
-  return catalog;
-}
-
 template <typename Step>
 void PagesPerSecond(const char* name, const std::string& page, Step step) {
   const int rounds = 2000;
@@ -91,7 +61,7 @@ void PagesPerSecond(const char* name, const std::string& page, Step step) {
 }
 
 void ParserFigures() {
-  const std::string card = Padded(CardPage(Producer(0, 1)), 100 * 1024);
+  const std::string card = Padded(CardPage(BenchProducer(0, 1)), 100 * 1024);
   PagesPerSecond("card parser", card, [](const std::string& page) {
     volatile std::size_t sink = ParseProducerCard(page, "https://x/producers/a").name.size();
     (void)sink;
@@ -125,7 +95,7 @@ class StoreFolder {
 };
 
 void WholeRun(int pagesPerCategory, bool withStore) {
-  const Catalog catalog = MakeCatalog(pagesPerCategory);
+  const Catalog catalog = BenchCatalog(3, pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   TestWindowThread window;
   std::vector<std::optional<std::string>> selection;
@@ -159,6 +129,7 @@ void WholeRun(int pagesPerCategory, bool withStore) {
   const long peakBefore = PeakKilobytes();
   const long residentBefore = ResidentBytes();
   const double cpuBefore = CpuSeconds();
+  const long switchesBefore = ContextSwitches();
   const auto start = Clock::now();
   std::shared_ptr<TScraper> run = TScraper::Create(setup);
   run->Resume();
@@ -171,17 +142,17 @@ void WholeRun(int pagesPerCategory, bool withStore) {
   const long residentGrowth = ResidentBytes() - residentBefore;  // the run's lists still held
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
+  const long switches = ContextSwitches() - switchesBefore;
   const long peakAfter = PeakKilobytes();
 
-  // With instant pages every pass that starts a worker sleeps twice (after the start and
-  // at its end) and collects that same worker: 200 ms per page, in both phases.
-  const double floor = (listingPages + cards) * 2 * 0.100;
+  const int pages = listingPages + cards;
+  const double floor = PacingFloorSeconds(pages);
   std::printf("whole run %d listing pages + %d cards, %s: wall %.2f s, floor %.2f s (%+.1f%%), "
-              "CPU %.2f ms/page (%.2f ms/card), peak RSS %ld KB (+%ld KB), resident growth "
-              "%.0f KB per 1,000 records\n",
+              "CPU %.2f ms/page (%.2f ms/card), %.1f context switches/page, peak RSS %ld KB "
+              "(+%ld KB), resident growth %.0f KB per 1,000 records\n",
               listingPages, cards, withStore ? "with the store" : "without a store", wall, floor,
-              (wall / floor - 1) * 100, cpu * 1000 / (listingPages + cards), cpu * 1000 / cards,
-              peakAfter, peakAfter - peakBefore,
+              (wall / floor - 1) * 100, cpu * 1000 / pages, cpu * 1000 / cards,
+              static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
 }

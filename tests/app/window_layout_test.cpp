@@ -150,6 +150,7 @@ TEST(WindowLayout, ProgressBarDrawsAGreenGradientAndNoBusyAnimation) {
   form.show();
   form.SetProgressMax(10);
   form.SetProgressPosition(10);
+  ASSERT_TRUE(PumpUntilShown(form));
   const QImage full = form.ProgressBar->grab().toImage();
   const int middle = full.height() / 2;
   const QColor left = full.pixelColor(2, middle);
@@ -164,6 +165,7 @@ TEST(WindowLayout, ProgressBarDrawsAGreenGradientAndNoBusyAnimation) {
 
   form.SetProgressMax(0);
   form.SetProgressPosition(0);
+  ASSERT_TRUE(PumpUntilShown(form));
   EXPECT_NE(form.ProgressBar->maximum(), form.ProgressBar->minimum()) << "no busy animation";
   const QImage empty = form.ProgressBar->grab().toImage();
   EXPECT_NE(empty.pixelColor(2, middle), left);

@@ -118,6 +118,11 @@ bool PumpUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::se
   return true;
 }
 
+// Handles the window's events until it has shown every log line and progress value kept.
+inline bool PumpUntilShown(const TMainForm& form) {
+  return PumpUntil([&form] { return !form.DisplayPending(); }, std::chrono::seconds(10));
+}
+
 inline void PumpFor(std::chrono::milliseconds span) {
   PumpUntil([] { return false; }, span);
 }

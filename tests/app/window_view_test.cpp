@@ -55,6 +55,38 @@ TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
   EXPECT_TRUE(form.LogLines().empty());
 }
 
+// What the run hands over is kept at once and read back unchanged, and shown together at
+// the next tick of the display, not at each hand-off: a line cleared before the tick is
+// never shown.
+TEST_F(WindowView, KeepsLinesAndProgressAtOnceAndShowsThemTogetherAtTheNextTick) {
+  TMainForm form(FormSetup(folder.path()));
+  form.show();
+  form.AppendLine("01.02.2024 10:00:00: старый");
+  form.ClearLog();
+  form.AppendLine("01.02.2024 10:00:01: один");
+  form.AppendLine("01.02.2024 10:00:02: два");
+  form.SetProgressMax(8);
+  form.SetProgressPosition(3);
+  EXPECT_EQ(form.ProgressPosition(), 3);
+  EXPECT_EQ(form.ProgressMax(), 8);
+  EXPECT_TRUE(form.LogsMemo->document()->isEmpty()) << "nothing painted per hand-off";
+  EXPECT_EQ(form.ProgressBar->value(), 0);
+  EXPECT_TRUE(form.DisplayPending());
+
+  ASSERT_TRUE(PumpUntilShown(form));
+  EXPECT_EQ(form.LogsMemo->toPlainText().toStdString(),
+            "01.02.2024 10:00:01: один\n01.02.2024 10:00:02: два");
+  EXPECT_EQ(form.ProgressBar->value(), 3);
+  EXPECT_EQ(form.ProgressBar->maximum(), 8);
+
+  // Read back before the tick, the lines waiting come in their place, after those shown.
+  form.AppendLine("01.02.2024 10:00:03: три");
+  EXPECT_EQ(form.LogLines(), (std::vector<std::string>{"01.02.2024 10:00:01: один",
+                                                       "01.02.2024 10:00:02: два",
+                                                       "01.02.2024 10:00:03: три"}));
+  EXPECT_EQ(form.LogsMemo->document()->blockCount(), 3);
+}
+
 // Sends one key press and its release to the widget with the keyboard focus.
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = {}) {
@@ -70,6 +102,7 @@ TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
   std::vector<std::string> lines;
   for (int n = 0; n < 60; ++n) lines.push_back("01.02.2024 10:00:00: строка " + std::to_string(n));
   for (const std::string& line : lines) form.AppendLine(line);
+  ASSERT_TRUE(PumpUntilShown(form));
   form.LogsMemo->setFocus();
   form.LogsMemo->moveCursor(QTextCursor::Start);
   QGuiApplication::clipboard()->setText("вставка");
@@ -103,6 +136,7 @@ TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
     form.SetProgressPosition(c.position);
     EXPECT_EQ(form.ProgressMax(), c.maximum);
     EXPECT_EQ(form.ProgressPosition(), c.position);
+    ASSERT_TRUE(PumpUntilShown(form));
     EXPECT_EQ(form.ProgressBar->value(), c.shownValue) << c.maximum << "/" << c.position;
     EXPECT_GT(form.ProgressBar->maximum(), 0) << "never the busy animation";
   }

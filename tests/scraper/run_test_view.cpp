@@ -84,7 +84,6 @@ int TestRunView::ProgressPosition() const {
 }
 
 void TestRunView::SetProgressHint(const std::string& hint) { Record("SetProgressHint " + hint); }
-void TestRunView::ProcessEvents() { Record("ProcessEvents"); }
 void TestRunView::SetCategoryListEnabled(bool enabled) {
   Record("SetCategoryListEnabled " + std::to_string(enabled));
 }

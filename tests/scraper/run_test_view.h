@@ -47,7 +47,6 @@ class TestRunView : public RunView {
   int ProgressMax() const override;
   int ProgressPosition() const override;
   void SetProgressHint(const std::string& hint) override;
-  void ProcessEvents() override;
   void SetCategoryListEnabled(bool enabled) override;
   void SetTestExportEnabled(bool enabled) override;
   void SetStartEnabled(bool enabled) override;

@@ -40,7 +40,6 @@ class PlainRunView : public RunView {
   int ProgressMax() const override { return max_; }
   int ProgressPosition() const override { return position_; }
   void SetProgressHint(const std::string&) override {}
-  void ProcessEvents() override {}
   void SetCategoryListEnabled(bool) override {}
   void SetTestExportEnabled(bool) override {}
   void SetStartEnabled(bool) override {}
