@@ -23,6 +23,11 @@ inline constexpr std::string_view kPauseOn = ": Включаем паузу";
 inline constexpr std::string_view kPauseOff = ": Отключаем паузу, продолжаем работу";
 inline constexpr std::string_view kStopping = ": Останавливаем работу";
 
+// The finished results file, each literal followed by its path.
+inline constexpr std::string_view kResultsFile = ": Файл с результатами: ";
+inline constexpr std::string_view kResultsNotOpened =
+    ": Не удалось открыть файл с результатами, откройте его сами: ";
+
 // categories.txt missing (message box, OK only, warning icon).
 inline constexpr std::string_view kCategoryFileMissingCaption = "Архив распакован не полностью";
 inline constexpr std::string_view kCategoryFileMissingText =

@@ -32,6 +32,9 @@ class NewFile {
   // reason the file could not take all of them (a write that takes no byte counts as a
   // full disk, ENOSPC).
   int Write(std::string_view bytes);
+  // Cuts the file back to its first `size` bytes (after a write that did not take all of
+  // its bytes). 0, or the reason (errno).
+  int Truncate(unsigned long long size);
   // Closes the file; 0, or the reason the system could not complete it.
   int Close();
   // Removes the file created here, unless the path names another file by now. Closes

@@ -1,4 +1,4 @@
-// NewFile on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC.
+// NewFile on POSIX: open(2) with O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ftruncate(2).
 #include "scraper/new_file.h"
 
 #include <fcntl.h>
@@ -42,6 +42,12 @@ int NewFile::Write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+int NewFile::Truncate(unsigned long long size) {
+  if (fd_ < 0) return EBADF;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+  return ::lseek(fd_, 0, SEEK_END) < 0 ? errno : 0;
 }
 
 int NewFile::Close() {

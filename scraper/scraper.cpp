@@ -91,6 +91,11 @@ void TScraper::Abandon() {
   gate_.notify_all();
 }
 
+RunOutcome TScraper::Outcome() const {
+  MutexLock lock(gateMutex_);
+  return outcome_;
+}
+
 bool TScraper::WaitFinished(std::chrono::milliseconds bound) const {
   const auto until = std::chrono::steady_clock::now() + bound;
   MutexLock lock(gateMutex_);
@@ -123,6 +128,7 @@ void TScraper::ThreadBody() {
   Enter(RunState::Ended);
   {
     MutexLock lock(gateMutex_);
+    outcome_ = {stopped_, phaseFailed_, failedListingPages_, failedCards_};
     finished_ = true;
   }
   gate_.notify_all();
@@ -161,6 +167,7 @@ RunEnd TScraper::RunPhases() {
   if (!ContinuesCardList()) {
     Enter(RunState::Listing);
     const PhaseEnd listing = ListingPhase();
+    NoteEnd(listing);
     if (listing.reason == PhaseEnd::Stopped) return RunEnd::Stopped;
     if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
   }
@@ -199,6 +206,11 @@ void TScraper::ReadSelection() {
     lists_.SeenListingUrls.Append(listingUrl);
     if (listingUrl == wholeCatalog) break;
   }
+}
+
+void TScraper::NoteEnd(const PhaseEnd& end) {
+  stopped_ = stopped_ || end.reason == PhaseEnd::Stopped;
+  phaseFailed_ = phaseFailed_ || end.reason == PhaseEnd::Failed;
 }
 
 template <typename Work>
@@ -276,6 +288,7 @@ RunEnd TScraper::CardPhase() {
     earlierRecords_.WriteBefore(EarlierRecords::kAll, *book);  // also after a stop
     return reason;
   });
+  NoteEnd(cards);
   if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
   if (cards.reason != PhaseEnd::Stopped) {
     LogLostPages();

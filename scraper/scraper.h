@@ -80,6 +80,14 @@
 
 enum class RunState { Created, Starting, Listing, ErrorPause, BetweenPhases, Cards, Finishing, Ended };
 
+// How a run ended, for a front end that reports it (the command line's exit status).
+struct RunOutcome {
+  bool stopped = false;                // a phase ended on the stop request
+  bool phaseFailed = false;            // an error ended a phase (its error pause came)
+  std::size_t failedListingPages = 0;  // fetches that failed for good
+  std::size_t failedCards = 0;
+};
+
 class TScraper : public RunHandle {
  public:
   // A new run, suspended: nothing happens until Resume().
@@ -97,6 +105,8 @@ class TScraper : public RunHandle {
   void Abandon() override;
 
   RunState State() const { return state_.load(); }
+  // How the run ended; all false and 0 until Finished().
+  RunOutcome Outcome() const;
   // Wait for Finished(), or until the run is held at a pause point while suspended; false
   // when `bound` passed first.
   bool WaitFinished(std::chrono::milliseconds bound) const;
@@ -138,6 +148,7 @@ class TScraper : public RunHandle {
   void CloseWorkbook(ResultsWorkbook* book);
   void LogLostPages();
   void Enter(RunState state) { state_.store(state); }
+  void NoteEnd(const PhaseEnd& end);
   template <typename Work>
   static PhaseEnd Guarded(Work work);
 
@@ -184,6 +195,8 @@ class TScraper : public RunHandle {
   std::size_t failedListingPages_ = 0;
   std::size_t failedCards_ = 0;
   bool lostPagesLogged_ = false;
+  bool stopped_ = false;
+  bool phaseFailed_ = false;
   std::atomic<RunState> state_{RunState::Created};
 
   // Thread control.
@@ -198,5 +211,6 @@ class TScraper : public RunHandle {
   bool abandoned_ GUARDED_BY(gateMutex_) = false;
   bool started_ GUARDED_BY(gateMutex_) = false;
   bool finished_ GUARDED_BY(gateMutex_) = false;
+  RunOutcome outcome_ GUARDED_BY(gateMutex_);  // set as the run finishes
   std::thread thread_;
 };

@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "scraper/cell_text.h"
-#include "scraper/results_folder.h"
+#include "scraper/results_file.h"
 #include "scraper/results_workbook.h"
 
 struct lxw_workbook;
@@ -54,7 +54,7 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
 
   // The output file: the one Open created while it is written, under its final name once
   // Finish(true) has completed it (empty before Open or once it is gone).
-  const std::filesystem::path& FilePath() const { return filePath_; }
+  const std::filesystem::path& FilePath() const { return file_.Path(); }
 
  private:
   struct WorkbookDeleter {
@@ -67,15 +67,11 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
   void WriteCell(int rowIndex, int columnIndex, const std::string& text);
   std::filesystem::path Complete();
   void Discard();
-  void RemoveFiles();
 
   WorkbookLog log_;
   std::filesystem::path tempFolder_;
   Clock clock_;
-  ResultsFolderLock folderLock_;
-  std::filesystem::path folder_;
-  std::filesystem::path filePath_;
-  std::filesystem::path finalPath_;  // filePath_ without its ".part"
+  ResultsFile file_;
   std::string tmpdir_;  // kept alive for the library's options
   std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook_;
   lxw_worksheet* worksheet_ = nullptr;  // owned by workbook_

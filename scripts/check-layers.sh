@@ -19,6 +19,7 @@ rules=(
   "store: below"
   "app: below"
   "app/window: below qt"
+  "cli: text base fetch scraper store app"
 )
 
 declare -A allowed qt

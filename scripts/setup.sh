@@ -12,6 +12,7 @@ packages=(
   libxml2-dev
   libcpp-httplib-dev
   libsqlite3-dev
+  libcli11-dev
   libsecret-1-dev gnome-keyring dbus-daemon libsecret-tools
   python3 python3-openpyxl
   tinyproxy-bin

@@ -32,6 +32,7 @@ step "hardening of the release program (readelf)"
 bash scripts/check-hardening.sh --self-test
 program=$(find build/release -type f -name producer-scraper -perm -u+x | head -n 1)
 bash scripts/check-hardening.sh "${program:-build/release/producer-scraper}"
+bash scripts/check-hardening.sh build/release/cli/producer-scraper-cli
 
 step "Debian package: build, validate, run the installed programs"
 package=$(JOBS=$jobs bash scripts/package.sh build/release | tail -n 1)

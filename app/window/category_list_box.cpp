@@ -2,11 +2,10 @@
 
 #include <QStyledItemDelegate>
 
+#include "app/category_selection.h"
 #include "app/window/flat_scroll_bar_style.h"
 
 namespace {
-
-constexpr int kListingUrlRole = Qt::UserRole;
 
 class FixedRowHeightDelegate : public QStyledItemDelegate {
  public:
@@ -32,10 +31,9 @@ CategoryListBox::CategoryListBox(QWidget* parent) : QListWidget(parent) {
 
 void CategoryListBox::ShowEntries(const std::vector<CategoryEntry>& entries) {
   clear();
-  for (const CategoryEntry& entry : entries) {
-    auto* item = new QListWidgetItem(QString::fromStdString(entry.label), this);
-    item->setData(kListingUrlRole, QString::fromStdString(entry.listingUrl));
-  }
+  entries_ = entries;
+  for (const CategoryEntry& entry : entries)
+    new QListWidgetItem(QString::fromStdString(entry.label), this);
 }
 
 bool CategoryListBox::AnySelected() const {
@@ -46,16 +44,7 @@ bool CategoryListBox::AnySelected() const {
 }
 
 std::vector<std::optional<std::string>> CategoryListBox::SelectedListingUrls() const {
-  std::vector<std::optional<std::string>> urls;
-  for (int row = 0; row < count(); ++row) {
-    const QListWidgetItem* rowItem = item(row);
-    if (!rowItem->isSelected()) continue;
-    const QVariant url = rowItem->data(kListingUrlRole);
-    if (url.isValid()) {
-      urls.push_back(url.toString().toStdString());
-    } else {
-      urls.push_back(std::nullopt);
-    }
-  }
-  return urls;
+  std::vector<bool> selected;
+  for (int row = 0; row < count(); ++row) selected.push_back(item(row)->isSelected());
+  return ::SelectedListingUrls(entries_, selected);
 }

@@ -1,7 +1,8 @@
 // The category list: one row, exactly 13 pixels high, per CategoryEntry, in the order
 // given, never sorted; extended multiple selection; the vertical scroll bar always
-// shown, painted as the log memo's (FlatScrollBarStyle). Each row carries its entry's
-// listingUrl as item data (Qt::UserRole). Window thread only.
+// shown, painted as the log memo's (FlatScrollBarStyle). The list keeps the entries it
+// shows; its selection is read by the rules every front end shares
+// (app/category_selection.h). Window thread only.
 #pragma once
 
 #include <optional>
@@ -22,6 +23,9 @@ class CategoryListBox : public QListWidget {
   void ShowEntries(const std::vector<CategoryEntry>& entries);
 
   bool AnySelected() const;
-  // The listingUrl of each selected row, in row order; nullopt for a row without one.
+  // The listingUrl of each selected row, in row order.
   std::vector<std::optional<std::string>> SelectedListingUrls() const;
+
+ private:
+  std::vector<CategoryEntry> entries_;  // one per row
 };

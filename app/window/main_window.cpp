@@ -18,9 +18,6 @@
 namespace {
 
 constexpr char kCaptionPrefix[] = "Парсер производителей с сайта ";
-constexpr char kResultsFile[] = ": Файл с результатами: ";
-constexpr char kResultsNotOpened[] =
-    ": Не удалось открыть файл с результатами, откройте его сами: ";
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -270,9 +267,10 @@ std::vector<std::optional<std::string>> TMainForm::SelectedListingUrls() const {
 bool TMainForm::TestExportChecked() const { return CheckBox1->isChecked(); }
 
 void TMainForm::ShowResults(const std::filesystem::path& file) {
-  AppendLine(FormatLogTimestamp() + kResultsFile + OneLine(file.string()));
+  AppendLine(FormatLogTimestamp() + std::string(messages::kResultsFile) + OneLine(file.string()));
   if (!OpenResults(file)) {
-    AppendLine(FormatLogTimestamp() + kResultsNotOpened + OneLine(file.string()));
+    AppendLine(FormatLogTimestamp() + std::string(messages::kResultsNotOpened) +
+               OneLine(file.string()));
   }
 }
 

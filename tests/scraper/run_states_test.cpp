@@ -161,7 +161,10 @@ TEST_P(RunStates, Row) {
       }
     }
   };
-  RunToEnd(FakeSetup());
+  Start(FakeSetup());
+  ASSERT_TRUE(run->WaitFinished(60s));
+  const RunOutcome outcome = run->Outcome();
+  run.reset();
 
   std::vector<RunState> expectedStates;
   for (const Event& event : row.events) expectedStates.push_back(event.state);
@@ -180,6 +183,24 @@ TEST_P(RunStates, Row) {
   const bool ended = !row.log.empty() && row.log.back() == kEnded;
   EXPECT_EQ(LogFileCount(logFolder.path()), ended ? 1u : 0u);
   EXPECT_EQ(fakes.Alive(), 0u);
+
+  // The outcome of a run that ended says what its log says: a stop that ended a phase
+  // (no finish line then), an error line, the count of the pages lost.
+  const auto acted = [&row](Act first, Act second) {
+    return std::any_of(row.events.begin(), row.events.end(), [&](const Event& event) {
+      return event.act == first || event.act == second;
+    });
+  };
+  if (!ended) return;
+  EXPECT_EQ(outcome.stopped, acted(Act::Stop, Act::StopButton) &&
+                                std::count(row.log.begin(), row.log.end(), kCollected) == 0);
+  EXPECT_EQ(outcome.phaseFailed,
+            std::any_of(row.log.begin(), row.log.end(),
+                        [](const std::string& text) { return text.starts_with("Ошибка: "); }));
+  const std::string lost = Lost(static_cast<int>(outcome.failedListingPages),
+                                static_cast<int>(outcome.failedCards));
+  const bool anyLost = outcome.failedListingPages + outcome.failedCards > 0;
+  EXPECT_EQ(std::count(row.log.begin(), row.log.end(), lost), anyLost ? 1 : 0) << lost;
 }
 
 const std::string kLong = Repeated("я", 250);

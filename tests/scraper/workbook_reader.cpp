@@ -34,8 +34,8 @@ std::vector<std::string> Fields(const std::string& line) {
   }
 }
 
-// Runs the reader script on `file` and returns its standard output.
-std::string RunReader(const std::filesystem::path& file) {
+// Runs the reader `script` on `file` and returns its standard output.
+std::string RunReader(const char* script, const std::filesystem::path& file) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error(std::strerror(errno));
   const pid_t child = fork();
@@ -44,7 +44,7 @@ std::string RunReader(const std::filesystem::path& file) {
     dup2(pipeEnds[1], STDOUT_FILENO);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    execl(WORKBOOK_READER_PYTHON, WORKBOOK_READER_PYTHON, WORKBOOK_READER_SCRIPT, file.c_str(),
+    execl(WORKBOOK_READER_PYTHON, WORKBOOK_READER_PYTHON, script, file.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -78,8 +78,21 @@ void Add(ReadWorkbook& book, const std::vector<std::string>& f) {
 }  // namespace
 
 ReadWorkbook ReadXlsx(const std::filesystem::path& file) {
-  std::istringstream lines(RunReader(file));
+  std::istringstream lines(RunReader(WORKBOOK_READER_SCRIPT, file));
   ReadWorkbook book;
   for (std::string line; std::getline(lines, line);) Add(book, Fields(line));
   return book;
+}
+
+ReadCsvFile ReadCsv(const std::filesystem::path& file) {
+  std::istringstream lines(RunReader(CSV_READER_SCRIPT, file));
+  ReadCsvFile csv;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f = Fields(line);
+    if (f[0] == "bom" && f.size() == 2) csv.byteOrderMark = f[1] == "1";
+    else if (f[0] == "canonical" && f.size() == 2) csv.canonical = f[1] == "1";
+    else if (f[0] == "row") csv.rows.emplace_back(f.begin() + 1, f.end());
+    else throw std::runtime_error("unexpected reader line: " + f[0]);
+  }
+  return csv;
 }

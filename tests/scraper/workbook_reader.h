@@ -1,6 +1,7 @@
-// Test helper: reads an .xlsx file back through an independent reader (openpyxl, run by
-// tests/scraper/workbook_reader.py) and returns what it found. Throws std::runtime_error
-// when the reader cannot run or rejects the file.
+// Test helper: reads a results file back through an independent reader and returns what it
+// found: an .xlsx file with openpyxl (tests/scraper/workbook_reader.py), a CSV file with
+// Python's csv module (tests/scraper/csv_reader.py). Throws std::runtime_error when the
+// reader cannot run or rejects the file.
 #pragma once
 
 #include <filesystem>
@@ -28,3 +29,11 @@ struct ReadWorkbook {
 };
 
 ReadWorkbook ReadXlsx(const std::filesystem::path& file);
+
+struct ReadCsvFile {
+  bool byteOrderMark = false;
+  bool canonical = false;  // minimal RFC 4180 quoting and CR LF after every row, exactly
+  std::vector<std::vector<std::string>> rows;
+};
+
+ReadCsvFile ReadCsv(const std::filesystem::path& file);

@@ -20,6 +20,8 @@ cases=(
   "app/window/a.cpp  \"app/b.h\"               yes"
   "app/window/a.cpp  <QWidget>                 yes"
   "tests/a.cpp       \"app/window/b.h\"        yes"
+  "cli/a.cpp         \"app/b.h\"               yes"
+  "cli/a.cpp         \"store/b.h\"             yes"
   "text/a.cpp        \"base/b.h\"              no"
   "base/a.cpp        \"text/b.h\"              no"
   "fetch/a.cpp       \"scraper/b.h\"           no"
@@ -32,6 +34,9 @@ cases=(
   "app/a.cpp         \"app/window/b.h\"        no"
   "app/a.cpp         <QString>                 no"
   "scraper/a.cpp     <QtCore/QString>          no"
+  "cli/a.cpp         \"app/window/b.h\"        no"
+  "cli/a.cpp         <QCoreApplication>        no"
+  "app/a.cpp         \"cli/b.h\"               no"
 )
 
 failures=0

@@ -1,0 +1,76 @@
+#include "cli/cli_main.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "app/environment_check.h"
+#include "cli/cli_commands.h"
+#include "cli/terminal.h"
+#include "fetch/curl_global.h"
+
+namespace {
+
+// All in the folder of --dir, or by the program's folder rule; an installed program's
+// folders are made when missing, as the window makes them.
+std::optional<ProgramFolders> ChooseFolders(const CliRequest& request, ConsoleOutput& output) {
+  const std::filesystem::path programFolder = ExecutableDirectory();
+  if (request.dir.empty()) {
+    ProgramFolders folders = ChooseProgramFolders(programFolder);
+    if (const auto failure = CreateProgramFolders(folders)) output.Note(*failure);
+    return folders;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(request.dir, error)) {
+    output.Note("Нет папки «" + request.dir.string() + "» (--dir)");
+    return std::nullopt;
+  }
+  return FoldersInDirectory(request.dir, programFolder);
+}
+
+int Carry(const CliRequest& request, const CliContext& context) {
+  switch (request.command) {
+    case CliCommand::Categories:
+      return CategoriesCommand(context);
+    case CliCommand::Run:
+      return RunCommand(request, context);
+    case CliCommand::Resume:
+      return ResumeCommand(request, context);
+    case CliCommand::Runs:
+      return RunsCommand(context);
+    case CliCommand::Export:
+      return ExportCommand(request, context);
+    case CliCommand::ForgetPassphrase:
+      return ForgetPassphraseCommand(context);
+  }
+  return kExitBadSetUp;
+}
+
+}  // namespace
+
+int CliMain(int argc, char** argv, const CliTimings& timings) {
+  // Before any thread: the transfer library's global set-up, and the settings, which take
+  // the pass phrase out of the environment.
+  std::optional<CurlGlobal> curl;
+  ConsoleOutput output;
+  try {
+    curl.emplace();
+  } catch (const std::exception& error) {
+    output.Note(error.what());
+    return kExitBadSetUp;
+  }
+  const Settings settings = LoadSettings();
+  KeepRunningOnBrokenPipe();
+
+  const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
+  if (!parsed.request) return parsed.exitStatus;
+  try {
+    const std::optional<ProgramFolders> folders = ChooseFolders(*parsed.request, output);
+    if (!folders) return kExitBadSetUp;
+    const CliContext context{settings, timings, output, *folders};
+    return Carry(*parsed.request, context);
+  } catch (const std::exception& error) {
+    output.Note(error.what());
+    return kExitBadSetUp;
+  }
+}

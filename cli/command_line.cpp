@@ -1,0 +1,133 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#ifndef PRODUCER_SCRAPER_VERSION
+#error "the build defines PRODUCER_SCRAPER_VERSION (the CMake project's version)"
+#endif
+
+namespace {
+
+constexpr const char* kOutputHelp =
+    "файл результатов, .xlsx или .csv (по умолчанию\n"
+    "«Производители <дата> <время>.xlsx» в текущей папке)";
+
+constexpr const char* kFooter =
+    "Коды завершения:\n"
+    "  0  выгрузка закончена, все страницы загружены (другие команды: выполнены)\n"
+    "  1  выгрузка закончена, но не все страницы удалось загрузить, или ошибка прервала\n"
+    "     этап выгрузки (другие команды: не удалось записать файл)\n"
+    "  2  ошибка в командной строке или в настройке: нет файла рубрик, нет такой рубрики,\n"
+    "     не читается сертификат или ключ, нет пароля к ключу, файл результатов уже есть;\n"
+    "     с сайта ничего не загружено\n"
+    "  3  выгрузка остановлена сигналом (SIGINT, SIGTERM)\n"
+    "\n"
+    "Пароль к ключу: переменная окружения PRODUCER_SCRAPER_KEY_PASSPHRASE, связка ключей\n"
+    "рабочего стола или файл --passphrase-file, доступный только владельцу (chmod 600);\n"
+    "в командной строке пароль не передаётся.";
+
+void RussianLabels(CLI::App& app) {
+  auto formatter = app.get_formatter();
+  formatter->label("Usage", "Использование");
+  formatter->label("OPTIONS", "ПАРАМЕТРЫ");
+  formatter->label("SUBCOMMAND", "КОМАНДА");
+  formatter->label("SUBCOMMANDS", "КОМАНДЫ");
+  formatter->label("REQUIRED", "(обязательно)");
+  formatter->label("Positionals", "Аргументы");
+  formatter->label("Needs", "Требует");
+  formatter->label("Excludes", "Исключает");
+  formatter->column_width(30);
+}
+
+CLI::Option* OutputOption(CLI::App& command, CliRequest& request, const char* what) {
+  return command.add_option("-o,--output", request.output, what)->type_name("FILE");
+}
+
+CLI::Option* PassphraseFileOption(CLI::App& command, CliRequest& request) {
+  return command
+      .add_option("--passphrase-file", request.passphraseFile,
+                  "пароль к ключу из файла с правами 600")
+      ->type_name("FILE");
+}
+
+void NewOnlyOption(CLI::App& command, CliRequest& request) {
+  command.add_flag("--new-only", request.newOnly,
+                   "записать только тех, кого не было в прошлых выгрузках");
+}
+
+void AddRun(CLI::App& app, CliRequest& request) {
+  CLI::App* run = app.add_subcommand("run", "выгрузить производителей выбранных рубрик");
+  run->callback([&request] { request.command = CliCommand::Run; });
+  run->add_flag("--test-export", request.testExport, "только первые 5 производителей");
+  OutputOption(*run, request, kOutputHelp);
+  NewOnlyOption(*run, request);
+  PassphraseFileOption(*run, request);
+  run->add_option("ITEM", request.items, "номер рубрики (команда categories) или её название")
+      ->required()
+      ->type_name("");
+}
+
+void AddResume(CLI::App& app, CliRequest& request) {
+  CLI::App* resume = app.add_subcommand("resume", "продолжить прерванную выгрузку");
+  resume->callback([&request] { request.command = CliCommand::Resume; });
+  OutputOption(*resume, request, kOutputHelp);
+  NewOnlyOption(*resume, request);
+  PassphraseFileOption(*resume, request);
+}
+
+void AddStoredRuns(CLI::App& app, CliRequest& request) {
+  app.add_subcommand("runs", "показать сохранённые выгрузки")->callback([&request] {
+    request.command = CliCommand::Runs;
+  });
+  CLI::App* exported = app.add_subcommand("export", "записать сохранённую выгрузку в файл");
+  exported->callback([&request] { request.command = CliCommand::Export; });
+  exported->add_option("RUN", request.runId, "номер выгрузки (команда runs)")
+      ->required()
+      ->type_name("");
+  OutputOption(*exported, request, "файл результатов, .xlsx или .csv")->required();
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+  CliRequest request;
+  CLI::App app("Выгрузка производителей с сайта каталога без окна: для запуска по расписанию.",
+               "producer-scraper-cli");
+  RussianLabels(app);
+  app.option_defaults()->group("Параметры");
+  app.set_help_flag("-h,--help", "показать эту справку и выйти");
+  app.set_version_flag("--version", std::string("producer-scraper-cli ") + PRODUCER_SCRAPER_VERSION,
+                       "показать версию программы и выйти");
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_option("--dir", request.dir, "папка с categories.txt, proxy.txt, выгрузками и логами")
+      ->type_name("DIR");
+
+  app.add_subcommand("categories", "показать номера, названия и адреса рубрик")
+      ->callback([&request] { request.command = CliCommand::Categories; });
+  AddRun(app, request);
+  AddResume(app, request);
+  AddStoredRuns(app, request);
+  app.add_subcommand("forget-passphrase", "забыть пароль к ключу в связке ключей")
+      ->callback([&request] { request.command = CliCommand::ForgetPassphrase; });
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->group("Команды");
+    command->get_help_ptr()->group("Параметры");
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) {
+      app.exit(error, out, err);  // --help or --version
+      return {std::nullopt, kExitAllLoaded};
+    }
+    err << "producer-scraper-cli: ошибка в командной строке: " << error.what() << "\n"
+        << "Справка: producer-scraper-cli --help\n";
+    return {std::nullopt, kExitBadSetUp};
+  }
+  return {request, kExitAllLoaded};
+}

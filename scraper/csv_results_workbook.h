@@ -1,0 +1,60 @@
+// The results as a CSV file, for readers that take text rather than a workbook: UTF-8 with
+// a byte-order mark (so that spreadsheet applications read the Cyrillic right), the
+// workbook's header row, then one row per record; a field that holds a comma, a double
+// quote, CR or LF is put in double quotes with its double quotes doubled (RFC 4180), and
+// every row, the last one too, ends with CR LF. Texts are written as they are: nothing is
+// cut, and every text the run gives is valid UTF-8. A row that cannot be written whole is
+// taken out again, so the file keeps the rows before it and stays readable.
+//
+// Open writes "Производители <date> <time>.csv.part" into a new private results folder of
+// the temp folder (results_file.h) and Finish(true) gives it its final name, as the .xlsx
+// workbook does; each row goes to the file as it comes, so none is held in memory.
+//
+// Threads: one thread at a time (the run thread) calls every member. Ownership: the object
+// owns the folder and the file until Finish(true) has completed the file; what it did not
+// hand over it removes in Finish(false) or its destructor. Errors: Open and WriteRow throw
+// std::runtime_error with a Russian message; Finish never throws and reports a failure as
+// a line through the WorkbookLog.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "scraper/results_file.h"
+#include "scraper/results_workbook.h"
+
+// One CSV row of `fields`, quoted as above, with its CR LF.
+std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields);
+
+class CsvResultsWorkbook final : public ResultsWorkbook {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // `tempFolder` empty: the system's temp folder. `clock` gives the moment in the name.
+  explicit CsvResultsWorkbook(WorkbookLog log, std::filesystem::path tempFolder = {},
+                              Clock clock = std::chrono::system_clock::now);
+  ~CsvResultsWorkbook() override;
+
+  CsvResultsWorkbook(const CsvResultsWorkbook&) = delete;
+  CsvResultsWorkbook& operator=(const CsvResultsWorkbook&) = delete;
+
+  void Open() override;
+  void WriteRow(const ProducerRecord& record) override;
+  std::filesystem::path Finish(bool AnyCardParsed) override;
+
+ private:
+  void Write(std::string_view bytes, int row);
+
+  WorkbookLog log_;
+  std::filesystem::path tempFolder_;
+  Clock clock_;
+  ResultsFile file_;
+  bool open_ = false;
+  int nextRow_ = 1;                 // 1-based row number of the next row, as a spreadsheet counts
+  unsigned long long written_ = 0;  // bytes of the whole rows in the file
+  bool delivered_ = false;
+};

@@ -1,0 +1,160 @@
+// What the command line refuses before it fetches anything, with exit status 2 and a
+// message that says why: bad usage, the program's place, the category file, the output
+// file, the certificate, the key and its pass phrase. And what it accepts: the pass phrase
+// file that only its owner can read, a key that is not encrypted; its help and version.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/cli/cli_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* error;  // a part of standard error
+  // Prepares the case in the test's folders; may change the environment.
+  std::function<void(CliTest&, std::map<std::string, std::string>&)> prepare = {};
+};
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
+void WriteOwnerOnly(const fs::path& file, const std::string& text, fs::perms perms) {
+  std::ofstream(file) << text;
+  fs::permissions(file, perms);
+}
+
+class CliRefusal : public CliTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(CliRefusal, FetchesNothingAndSaysWhy) {
+  const Refusal& c = GetParam();
+  Serve(MakeCatalog({2}));
+  std::ofstream(cwd / "there.csv") << "kept";
+  std::map<std::string, std::string> environment = Environment();
+  if (c.prepare) c.prepare(*this, environment);
+
+  EXPECT_EQ(Run(c.arguments, environment), 2);
+  EXPECT_NE(Last().Errors().find(c.error), std::string::npos) << Last().Errors();
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(Last().Output(), "");
+  EXPECT_TRUE(LogFiles(dir).empty());
+  EXPECT_EQ(ReadFile(cwd / "there.csv"), "kept");
+  EXPECT_EQ(Occurrences(Last().Errors(), TestKeyPassphrase()), 0);
+}
+
+const std::vector<std::string> kRun = {"run", "--output", "new.csv", "0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRefusal,
+    testing::Values(
+        Refusal{"AnUnknownOption", {"run", "--bogus", "0"}, "ошибка в командной строке"},
+        Refusal{"NoItem", {"run"}, "ошибка в командной строке"},
+        Refusal{"NoCommand", {}, "ошибка в командной строке"},
+        Refusal{"AnUnknownCommand", {"fly"}, "ошибка в командной строке"},
+        Refusal{"APassphraseAsAnArgument",
+                {"run", "--passphrase", "x", "0"},
+                "ошибка в командной строке"},
+        Refusal{"NoDirFolder", kRun, "(--dir)",
+                [](CliTest& fixture, auto&) { fs::remove_all(fixture.dir); }},
+        Refusal{"NoCategoriesFile", kRun, "не нашла файл с рубриками",
+                [](CliTest& fixture, auto&) { fs::remove(fixture.dir / "categories.txt"); }},
+        Refusal{"AnUnreadableCategoriesFile", kRun, "categories.txt",
+                [](CliTest& fixture, auto&) {
+                  fs::remove(fixture.dir / "categories.txt");
+                  fs::create_symlink("categories.txt", fixture.dir / "categories.txt");  // a loop
+                }},
+        Refusal{"AnUnknownItem", {"run", "Нет такой"}, "Нет такой рубрики"},
+        Refusal{"NoInterruptedRunToResume", {"resume"}, "Нет прерванной выгрузки"},
+        Refusal{"NewOnlyWithoutAStore", {"run", "--new-only", "--output", "new.csv", "0"},
+                "--new-only: не удалось открыть",
+                [](CliTest& fixture, auto&) {
+                  std::ofstream(fixture.dir / "runs.sqlite") << "not a database";
+                }},
+        Refusal{"AnExistingOutputFile", {"run", "--output", "there.csv", "0"}, "уже есть"},
+        Refusal{"AnOutputFolderThatIsNot", {"run", "--output", "none/new.csv", "0"}, "Нет папки"},
+        Refusal{"AnOutputOfAnotherKind", {"run", "--output", "new.txt", "0"}, ".xlsx или .csv"},
+        Refusal{"NoCertificate", kRun, "Не найден файл сертификата",
+                [](CliTest& fixture, auto&) { fs::remove(fixture.cwd / "01cert.pem"); }},
+        Refusal{"AnUnreadableCertificate", kRun, "Не удалось прочитать сертификат",
+                [](CliTest& fixture, auto&) {
+                  fs::remove(fixture.cwd / "01cert.pem");
+                  fs::create_directory(fixture.cwd / "01cert.pem");
+                }},
+        Refusal{"NoKey", kRun, "Не найден файл ключа",
+                [](CliTest& fixture, auto&) { fs::remove(fixture.cwd / "01key.pem"); }},
+        Refusal{"AnEncryptedKeyWithoutPassphrase", kRun, "Не задан пароль к ключу",
+                [](CliTest&, auto& env) { env.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE"); }},
+        Refusal{"AWrongPassphrase", kRun, "Пароль к ключу не подошёл",
+                [](CliTest&, auto& env) { env["PRODUCER_SCRAPER_KEY_PASSPHRASE"] = "wrong"; }},
+        Refusal{"APassphraseFileOthersCanRead",
+                {"run", "--passphrase-file", "../pass", "--output", "new.csv", "0"},
+                "доступен не только владельцу",
+                [](CliTest& fixture, auto& env) {
+                  env.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+                  WriteOwnerOnly(fixture.root.path() / "pass", TestKeyPassphrase() + "\n",
+                                 fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::others_read);
+                }},
+        Refusal{"AWrongPassphraseFile",
+                {"run", "--passphrase-file", "../pass", "--output", "new.csv", "0"},
+                "Пароль к ключу не подошёл",
+                [](CliTest& fixture, auto& env) {
+                  env.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+                  WriteOwnerOnly(fixture.root.path() / "pass", "wrong\n",
+                                 fs::perms::owner_read | fs::perms::owner_write);
+                }},
+        Refusal{"NoPassphraseFile",
+                {"run", "--passphrase-file", "../none", "0"},
+                "Не удалось открыть файл с паролем",
+                [](CliTest&, auto& env) { env.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE"); }},
+        Refusal{"AProgramInATempFolder", kRun, "Программа запущена из временной папки!",
+                [](CliTest& fixture, auto&) {
+                  fs::create_directory(fixture.root.path() / "Temp");
+                  fixture.program = fixture.root.path() / "Temp" / "producer-scraper-cli";
+                  fs::copy_file(PRODUCER_SCRAPER_CLI, fixture.program);
+                  fs::copy_file(fixture.dir / "categories.txt",
+                                fixture.root.path() / "Temp" / "categories.txt");
+                }}),
+    [](const testing::TestParamInfo<Refusal>& test) { return std::string(test.param.name); });
+
+class CliAccepts : public CliTest {};
+
+// A pass phrase file that only its owner can read opens the encrypted key; a key that is
+// not encrypted needs none. Neither pass phrase reaches the output.
+TEST_F(CliAccepts, APassphraseFileOfItsOwnerOnlyOrAPlainKey) {
+  Serve(MakeCatalog({2}));
+  std::map<std::string, std::string> environment = Environment();
+  environment.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+  WriteOwnerOnly(root.path() / "pass", TestKeyPassphrase() + "\n",
+                 fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Run({"run", "--passphrase-file", "../pass", "--output", "a.csv", "0"}, environment), 0)
+      << Last().Errors();
+  EXPECT_EQ(ReadCsv(cwd / "a.csv").rows.size(), 3u);
+  EXPECT_EQ(Occurrences(Last().Output() + Last().Errors(), TestKeyPassphrase()), 0);
+  for (const fs::path& log : LogFiles(dir))
+    EXPECT_EQ(Occurrences(ReadFile(log), TestKeyPassphrase()), 0);
+
+  fs::remove(cwd / "01key.pem");
+  fs::copy_file(TestCertsDir() / "01key-plain.pem", cwd / "01key.pem");
+  EXPECT_EQ(Run({"run", "--output", "b.csv", "0"}, environment), 0) << Last().Errors();
+  EXPECT_EQ(ReadCsv(cwd / "b.csv").rows.size(), 3u);
+}
+
+TEST_F(CliAccepts, HelpListsTheExitStatusesAndVersionTheProjectsVersion) {
+  ASSERT_EQ(Run({"--help"}), 0);
+  const std::string help = Last().Output();
+  for (const char* part : {"categories", "run", "resume", "runs", "export", "forget-passphrase",
+                           "--dir", "0  выгрузка закончена", "1  выгрузка закончена, но",
+                           "2  ошибка в командной строке", "3  выгрузка остановлена сигналом"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  ASSERT_EQ(Run({"run", "--help"}), 0);
+  for (const char* part : {"--test-export", "--output", "--new-only", "--passphrase-file", "ITEM"})
+    EXPECT_NE(Last().Output().find(part), std::string::npos) << part;
+  ASSERT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(Last().Output(),
+            std::string("producer-scraper-cli ") + PRODUCER_SCRAPER_PROJECT_VERSION + "\n");
+}
+
+}  // namespace
