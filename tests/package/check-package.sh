@@ -53,9 +53,7 @@ grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon
 grep -qx 'Categories=Network;' "$desktop" || fail "the desktop entry is not in Network"
 grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" ||
   fail "the desktop entry has no Russian name and comment"
-programs=(producer-scraper)
-[ -e "$sources/cli/CMakeLists.txt" ] && programs+=(producer-scraper-cli)  # the sources have it
-for program in "${programs[@]}"; do
+for program in producer-scraper producer-scraper-cli; do
   [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
   grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
@@ -88,9 +86,7 @@ done
 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
   bash "$here/installed-window.sh" "$root" "$work" "$base" "$passphrase"
 
-if [[ " ${programs[*]} " == *" producer-scraper-cli "* ]]; then
-  echo "check-package: the installed command line"
-  bash "$here/installed-cli.sh" "$root" "$work" "$base" "$passphrase" "$version"
-fi
+echo "check-package: the installed command line"
+bash "$here/installed-cli.sh" "$root" "$work" "$base" "$passphrase" "$version"
 
 echo "check-package: the package passes"

@@ -8,8 +8,9 @@
 #   1. --version names the package's version.
 #   2. No categories.txt: exit 2 and a message that names the config folder.
 #   3. categories.txt, certificate and key in the config folder: a test export writes a
-#      workbook of five producers and its log file into the data folder, nothing into the
-#      working directory.
+#      workbook of five producers, its log file and the results store land in the data
+#      folder (nothing in the working directory), and the store's run is listed and
+#      exported again.
 set -euo pipefail
 root=$1
 work=$2
@@ -65,5 +66,12 @@ rows = list(openpyxl.load_workbook(sys.argv[1], read_only=True).active.iter_rows
 sys.exit(0 if len(rows) == 6 and all(row[14] for row in rows[1:]) else 1)
 EOF
 [ -n "$(find "$data" -name 'log-*.txt' 2>/dev/null)" ] || fail "no log file in the data folder"
+[ -f "$data/runs.sqlite" ] || fail "no results store in the data folder"
 [ -z "$(ls -A "$case/cwd")" ] || fail "the program wrote into the working directory"
+[ "$(run_cli "$case" runs)" = 0 ] || fail "runs failed: $(cat "$case/out.txt")"
+awk -F'\t' 'NR == 2 && $1 == 1 && $5 == 5 { found = 1 } END { exit !found }' "$case/out.txt" ||
+  fail "runs does not list the run with its five records: $(cat "$case/out.txt")"
+[ "$(run_cli "$case" export 1 --output "$case/results/again.csv")" = 0 ] ||
+  fail "export failed: $(cat "$case/out.txt")"
+[ "$(wc -l <"$case/results/again.csv")" = 6 ] || fail "the export is not five producers under the header"
 echo "installed-cli: passes"
