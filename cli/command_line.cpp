@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <ostream>
+#include <string>
 
-#ifndef PRODUCER_SCRAPER_VERSION
-#error "the build defines PRODUCER_SCRAPER_VERSION (the CMake project's version)"
-#endif
+#include "app/program_version.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   RussianLabels(app);
   app.option_defaults()->group("Параметры");
   app.set_help_flag("-h,--help", "показать эту справку и выйти");
-  app.set_version_flag("--version", std::string("producer-scraper-cli ") + PRODUCER_SCRAPER_VERSION,
+  app.set_version_flag("--version", "producer-scraper-cli " + std::string(ProgramVersion()),
                        "показать версию программы и выйти");
   app.footer(kFooter);
   app.require_subcommand(1);

@@ -18,6 +18,7 @@ packages=(
   tinyproxy-bin
   fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
+  dpkg-dev file lintian desktop-file-utils appstream x11-utils xdotool
 )
 
 missing=()

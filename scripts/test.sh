@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the include layers, builds, and runs the whole test
 # suite: a normal (hardened) build, whose program is checked with readelf for its
-# hardening, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the
+# hardening, the Debian package built from it, validated and run installed
+# (tests/package), the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the
 # Qt-free tests under ThreadSanitizer, a clang build with its thread-safety analysis, and
 # each fuzz target for a bounded time. Compiler warnings fail every build.
 set -euo pipefail
@@ -32,6 +33,10 @@ bash scripts/check-hardening.sh --self-test
 program=$(find build/release -type f -name producer-scraper -perm -u+x | head -n 1)
 bash scripts/check-hardening.sh "${program:-build/release/producer-scraper}"
 bash scripts/check-hardening.sh build/release/cli/producer-scraper-cli
+
+step "Debian package: build, validate, run the installed programs"
+package=$(JOBS=$jobs bash scripts/package.sh build/release | tail -n 1)
+bash tests/package/check-package.sh "$package" build/release
 
 step "build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPRODUCER_SCRAPER_SANITIZE=ON $strict >/dev/null

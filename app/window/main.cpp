@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include "app/keyring.h"
 #include "app/program_folders.h"
 #include "app/program_journal.h"
+#include "app/program_version.h"
 #include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
@@ -22,6 +24,10 @@
 #include "scraper/results_folder.h"
 
 namespace {
+
+QString QUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 int RunWindow(const Settings& settings) {
   // Portable beside categories.txt, else installed; an installed program's folders are
@@ -65,6 +71,9 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("producer-scraper");
+  QApplication::setApplicationVersion(QUtf8(ProgramVersion()));
+  // Names the desktop entry, so that the desktop shows the window with the program's icon.
+  QGuiApplication::setDesktopFileName(QUtf8(DesktopEntryId()));
   try {
     return RunWindow(settings);
   } catch (const std::exception& error) {
