@@ -3,8 +3,9 @@
 // producers) with the program's real timings, writing its .xlsx workbook. The catalog
 // server runs in another child process, so the CPU time and peak memory measured are the
 // command line's own (all its threads: run, fetch workers with a full TLS handshake per
-// page, the main thread carrying the hand-offs). Compare with bench_run's whole run, the
-// same run on the core without a front end.
+// page, the main thread carrying the hand-offs), without and with the results store in
+// the folder. Compare with bench_run's whole runs, the same runs on the core without a
+// front end.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,13 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WholeRun(int pagesPerCategory) {
+// `withStore` false: the store's file is a folder, so the run goes on without a store, as
+// bench_run's run without one.
+void WholeRun(int pagesPerCategory, bool withStore) {
   const Catalog catalog = BenchCatalog(3, pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
   const TempFolder root("bench-cli");
   const fs::path dir = root.path() / "program", cwd = root.path() / "work",
                  temp = root.path() / "tmp";
   for (const fs::path& folder : {dir, cwd, temp}) fs::create_directory(folder);
+  if (!withStore) fs::create_directory(dir / "runs.sqlite");
   for (const char* file : {"01cert.pem", "01key.pem"})
     fs::copy_file(TestCertsDir() / file, cwd / file);
   {
@@ -61,16 +65,19 @@ void WholeRun(int pagesPerCategory) {
   }
   const double floor = PacingFloorSeconds(listingPages + cards);
   std::printf(
-      "command-line run %d listing pages + %d cards: wall %.2f s, floor %.2f s (%+.1f%%), "
+      "command-line run %d listing pages + %d cards, %s: wall %.2f s, floor %.2f s (%+.1f%%), "
       "CPU %.2f ms/page, peak RSS %ld KB\n",
-      listingPages, cards, wall, floor, (wall / floor - 1) * 100,
-      cli.CpuSeconds() * 1000 / (listingPages + cards), cli.PeakKilobytes());
+      listingPages, cards, withStore ? "with the store" : "without a store", wall, floor,
+      (wall / floor - 1) * 100, cli.CpuSeconds() * 1000 / (listingPages + cards),
+      cli.PeakKilobytes());
 }
 
 }  // namespace
 
 int main() {
-  WholeRun(2);
-  WholeRun(4);
+  for (const int pages : {2, 4}) {
+    WholeRun(pages, false);
+    WholeRun(pages, true);
+  }
   return 0;
 }
