@@ -14,7 +14,8 @@
 //
 // Every function is callable from any thread. Only HoldsCategoryFile,
 // ChooseProgramFolders, CreateProgramFolders and FindClientIdentity look at the file
-// system, and only CreateProgramFolders changes it. The calls of the operating system
+// system (InstalledFolders also at the user database, when no home folder is set), and
+// only CreateProgramFolders changes it. The calls of the operating system
 // (the user database, looking at and making folders) are in program_folders_posix.cpp.
 #pragma once
 
