@@ -15,6 +15,7 @@
 #include "tests/store/store_samples.h"
 #include "tests/support/plain_run_view.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -23,19 +24,6 @@ using store_test::CardLine;
 using store_test::CardUrls;
 using store_test::SampleRecord;
 using store_test::SampleStart;
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("log-")) files.push_back(entry.path());
-  }
-  return files;
-}
 
 struct QuestionCase {
   const char* name;

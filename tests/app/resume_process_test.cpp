@@ -19,6 +19,7 @@
 #include "tests/scraper/workbook_reader.h"
 #include "tests/store/store_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -57,19 +58,6 @@ std::vector<std::string> RowsOf(const std::optional<std::filesystem::path>& work
     urls.push_back(book.cells.at("O" + std::to_string(row)).value);
   }
   return urls;
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("log-")) files.push_back(entry.path());
-  }
-  return files;
 }
 
 std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
