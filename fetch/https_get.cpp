@@ -150,7 +150,7 @@ void HttpsGet::SetTrust(const FetchConfig& config) {
 
 void HttpsGet::SetClientIdentity(const FetchConfig& config) {
   CURL* h = handle_.get();
-  identity_ = ClientIdentity::Cached(config);
+  identity_ = ClientIdentity::Cached(config, trust_);
   if (identity_) return;
   // Files that cannot be decoded here: the TLS library loads them and says what is wrong.
   Set(h, CURLOPT_SSLCERT, config.certFile.c_str(), "SSLCERT");

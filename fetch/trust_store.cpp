@@ -63,3 +63,24 @@ bool TrustStore::InstallInto(SSL_CTX* context) const {
   return SSL_CTX_set1_verify_cert_store(context, store_.get()) == 1 &&
          SSL_CTX_set1_chain_cert_store(context, store_.get()) == 1;
 }
+
+std::optional<std::vector<Certificate>> TrustStore::ChainAbove(X509* certificate) const {
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> search(X509_STORE_CTX_new(),
+                                                                         X509_STORE_CTX_free);
+  if (!search || X509_STORE_CTX_init(search.get(), store_.get(), certificate, nullptr) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  // As the TLS library builds a chain to send: as far as the store reaches, whether or
+  // not it ends at a trusted certificate; the peer judges it.
+  (void)X509_verify_cert(search.get());
+  ERR_clear_error();
+  std::vector<Certificate> above;
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(search.get());
+  for (int at = 1; at < sk_X509_num(chain); ++at) {
+    X509* link = sk_X509_value(chain, at);
+    if (X509_up_ref(link) != 1) return std::nullopt;
+    above.emplace_back(link);
+  }
+  return above;
+}

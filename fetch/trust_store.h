@@ -20,10 +20,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "fetch/fetch_config.h"
+#include "fetch/key_check.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct x509_st X509;
 typedef struct x509_store_st X509_STORE;
 
 class TrustStore {
@@ -40,6 +44,13 @@ class TrustStore {
   // chain from it, in place of the context's own store, which stays empty. False when the
   // library refuses.
   bool InstallInto(SSL_CTX* context) const;
+
+  // The certificates above `certificate` in the chain that this store completes for it,
+  // as far as the store's certificates reach: what the TLS library would send after a
+  // client certificate whose file brings no chain, were it to build the chain for every
+  // handshake. Empty when the store holds no issuer of it; nullopt when the library
+  // cannot start the search.
+  std::optional<std::vector<Certificate>> ChainAbove(X509* certificate) const;
 
  private:
   struct Free {

@@ -35,38 +35,38 @@ class ClientIdentityTest : public ::testing::Test {
 };
 
 TEST_F(ClientIdentityTest, IsDecodedOnceWhileTheFilesStayTheSame) {
-  const auto first = ClientIdentity::Cached(config_);
+  const auto first = ClientIdentity::Cached(config_, nullptr);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(ClientIdentity::Cached(config_), first);
+  EXPECT_EQ(ClientIdentity::Cached(config_, nullptr), first);
 }
 
 TEST_F(ClientIdentityTest, IsDecodedAnewWhenTheFilesChange) {
-  const auto first = ClientIdentity::Cached(config_);
+  const auto first = ClientIdentity::Cached(config_, nullptr);
   ASSERT_NE(first, nullptr);
   Use("other-server.pem", "other-server.key", "");
-  const auto second = ClientIdentity::Cached(config_);
+  const auto second = ClientIdentity::Cached(config_, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
 }
 
 TEST_F(ClientIdentityTest, AnotherPassphraseIsNeverServedFromTheCache) {
-  ASSERT_NE(ClientIdentity::Cached(config_), nullptr);
+  ASSERT_NE(ClientIdentity::Cached(config_, nullptr), nullptr);
   const std::string right = TestKeyPassphrase();
   std::string oneLetterOff = right;
   oneLetterOff.back() = static_cast<char>(oneLetterOff.back() ^ 0x20);
   for (const std::string& other : {std::string(), oneLetterOff, right + " "}) {
     config_.keyPassphrase = SharedSecret::Copy(other);
-    EXPECT_EQ(ClientIdentity::Cached(config_), nullptr) << "[" << other << "]";
+    EXPECT_EQ(ClientIdentity::Cached(config_, nullptr), nullptr) << "[" << other << "]";
   }
 }
 
 TEST_F(ClientIdentityTest, RefusesWhatTheTlsLibraryMustReport) {
   config_.keyPassphrase = SharedSecret::Copy("not-the-pass-phrase");
-  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+  EXPECT_EQ(ClientIdentity::Cached(config_, nullptr), nullptr);
   Use("01cert.pem", "other-server.key", "");  // a key of another certificate
-  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+  EXPECT_EQ(ClientIdentity::Cached(config_, nullptr), nullptr);
   fs::remove(config_.keyFile);
-  EXPECT_EQ(ClientIdentity::Cached(config_), nullptr);
+  EXPECT_EQ(ClientIdentity::Cached(config_, nullptr), nullptr);
 }
 
 }  // namespace

@@ -138,6 +138,34 @@ TEST_F(TrustStoreTest, EveryHandshakeIsVerifiedAgainstTheSharedStore) {
   EXPECT_EQ(TrustStore::Cached(config), shared);
 }
 
+// A client certificate whose file brings no chain goes out with the chain that the
+// current trust store completes for it: the server, which knows only the root CA, takes
+// it when the CA file holds the intermediate CA as well, and refuses it again when the
+// file no longer does.
+TEST_F(TrustStoreTest, AClientCertificateGoesOutWithTheChainTheCurrentFilesComplete) {
+  config.certFile = TestCertsDir() / "02cert.pem";
+  config.keyFile = TestCertsDir() / "02key-plain.pem";
+  config.keyPassphrase = SharedSecret::Copy("");
+  const auto withIntermediate = [this] {
+    std::ofstream bundle(config.caFile, std::ios::binary | std::ios::trunc);
+    for (const char* file : {"ca.pem", "mid-ca.pem"}) {
+      bundle << std::ifstream(TestCertsDir() / file, std::ios::binary).rdbuf();
+    }
+    bundle.close();
+    Touched(config.caFile);
+  };
+  CopyCa("ca.pem", config.caFile);
+  EXPECT_FALSE(Fetch().completed) << "the certificate alone does not reach the root";
+  withIntermediate();
+  for (int page = 0; page < 2; ++page) {
+    const HttpsGetOutcome outcome = Fetch();
+    EXPECT_TRUE(outcome.completed) << outcome.failure;
+  }
+  CopyCa("ca.pem", config.caFile);
+  EXPECT_FALSE(Fetch().completed) << "nothing kept of the intermediate CA";
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 // A CA file that holds no certificate, or is not there, makes no store: libcurl reads it
 // and says what is wrong, for every attempt, and nothing is sent.
 TEST_F(TrustStoreTest, ACaFileThatCannotBeReadIsReportedAsLibcurlReportsIt) {

@@ -6,6 +6,9 @@
 # DIR/01cert.pem         the client certificate, from ca.pem (the server requires it)
 # DIR/01key.pem          its private key, encrypted with PASSPHRASE (PEM, AES-256)
 # DIR/01key-plain.pem    the same key, not encrypted
+# DIR/mid-ca.pem         an intermediate CA from ca.pem
+# DIR/02cert.pem         a client certificate from mid-ca.pem alone (no chain in the file)
+# DIR/02key-plain.pem    its private key, not encrypted
 # DIR/other-ca.pem       a second CA that the client does not trust
 # DIR/other-server.pem, .key  a server certificate for localhost and 127.0.0.1 from it
 # Keys are P-256 EC keys; the certificates are valid for ten years from today.
@@ -48,6 +51,12 @@ client_ext=$'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nexte
 new_ca ca "/CN=Catalog Test CA"
 new_ca other-ca "/CN=Untrusted Test CA"
 
+new_key "$work/mid-ca.ca.key"
+openssl req -new -key "$work/mid-ca.ca.key" -subj "/CN=Catalog Test Intermediate CA" \
+  -out "$work/mid-ca.csr"
+sign ca "$work/mid-ca.csr" "$dir/mid-ca.pem" \
+  $'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign'
+
 for name in server other-server; do
   new_key "$dir/$name.key"
   openssl req -new -key "$dir/$name.key" -subj "/CN=localhost" -out "$work/$name.csr"
@@ -61,4 +70,9 @@ openssl req -new -key "$dir/01key.pem" -passin "pass:$pass" -subj "/CN=Catalog T
 sign ca "$work/client.csr" "$dir/01cert.pem" "$client_ext"
 openssl pkey -in "$dir/01key.pem" -passin "pass:$pass" -out "$dir/01key-plain.pem"
 
-chmod 600 "$dir"/*.key "$dir"/01key*.pem
+new_key "$dir/02key-plain.pem"
+openssl req -new -key "$dir/02key-plain.pem" -subj "/CN=Catalog Test Client 2" \
+  -out "$work/client2.csr"
+sign mid-ca "$work/client2.csr" "$dir/02cert.pem" "$client_ext"
+
+chmod 600 "$dir"/*.key "$dir"/0?key*.pem

@@ -4,6 +4,8 @@
 // Files in the folder: ca.pem (the CA the client is told to trust), server.pem and
 // server.key (for localhost and 127.0.0.1, from ca.pem), 01cert.pem and 01key.pem (the
 // client certificate from ca.pem and its encrypted key), 01key-plain.pem (that key, not
+// encrypted), mid-ca.pem (an intermediate CA from ca.pem), 02cert.pem and 02key-plain.pem
+// (a client certificate from mid-ca.pem, its file without the chain, and its key not
 // encrypted), other-ca.pem, other-server.pem
 // and other-server.key (a CA the client does not trust, and a server certificate from it).
 #pragma once
