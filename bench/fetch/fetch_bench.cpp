@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "bench/process_usage.h"
+#include "bench/tls_group.h"
 #include "fetch/curl_global.h"
 #include "fetch/https_get.h"
 #include "tests/catalog_server/catalog_pages.h"
@@ -45,6 +46,7 @@ int main() {
   CurlGlobal curl;
   const FetchConfig config = TestClientFetchConfig();
   const std::string url = server.BaseUrl() + "/producers/maker";
+  std::printf("TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
 
   Report("page with a new client (what a worker does)", [&] {
     HttpsGet client(config, "", {});

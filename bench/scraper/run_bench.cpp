@@ -18,6 +18,7 @@
 
 #include "bench/bench_catalog.h"
 #include "bench/process_usage.h"
+#include "bench/tls_group.h"
 #include "fetch/curl_global.h"
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
@@ -154,6 +155,7 @@ void WholeRun(int pagesPerCategory, bool withStore) {
               (wall / floor - 1) * 100, cpu * 1000 / pages, cpu * 1000 / cards,
               static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
+  std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
   for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
 }
 

@@ -25,6 +25,7 @@
 #include "app/window/program_run.h"
 #include "bench/bench_catalog.h"
 #include "bench/process_usage.h"
+#include "bench/tls_group.h"
 #include "bench/window/thread_census.h"
 #include "fetch/curl_global.h"
 #include "scraper/xlsx_results_workbook.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   std::printf("windowed run on %s, %d listing pages + %d cards, %zu log lines\n",
               QGuiApplication::platformName().toUtf8().constData(), size.ListingPages(),
               size.Cards(), form.LogLines().size());
+  std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
   std::printf("  wall %.2f s, pacing floor %.2f s (%+.2f%%)\n", wall, floor,
               (wall / floor - 1) * 100);
   std::printf("  CPU per page: %.3f ms in all = window thread %.3f + Qt's pooled threads %.3f "

@@ -40,6 +40,7 @@ class CatalogServerProcess {
   CatalogServerProcess(const CatalogServerProcess&) = delete;
   CatalogServerProcess& operator=(const CatalogServerProcess&) = delete;
 
+  int Port() const { return port_; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
  private:
