@@ -21,7 +21,8 @@ struct Source {
   std::string certFile, keyFile;
   Digest passphraseDigest{};
   FileVersion cert, key;
-  std::shared_ptr<const TrustStore> trust;  // kept, so that no other store takes its address
+  // Held, so that no later store can come at the same address and pass for this one.
+  std::shared_ptr<const TrustStore> trust;
 
   bool operator==(const Source& other) const = default;
 };
