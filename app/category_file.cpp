@@ -7,25 +7,10 @@
 
 #include <cerrno>
 
+#include "base/file_descriptor.h"
 #include "text/system_error_text.h"
 
 namespace {
-
-// Owns one open file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 
 std::string UnreadableText(const std::filesystem::path& file, int error) {
   return "Не удалось прочитать файл \"" + file.string() + "\": " + SystemErrorText(error);

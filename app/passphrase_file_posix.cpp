@@ -12,23 +12,10 @@
 
 #include "app/messages.h"
 #include "app/passphrase_file.h"
+#include "base/file_descriptor.h"
 #include "fetch/secret_platform.h"
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 // Locked pages, cleansed and given back when the object goes.
 class LockedBuffer {
@@ -75,7 +62,7 @@ ssize_t ReadUpTo(int descriptor, char* buffer, std::size_t limit) {
 }  // namespace
 
 PassphraseFileReading ReadPassphraseFile(const std::filesystem::path& file) {
-  const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (descriptor.get() < 0) return Refused(messages::kPassphraseFileNotOpened, file, SystemReason(errno));
   struct stat status {};
   if (::fstat(descriptor.get(), &status) != 0) {

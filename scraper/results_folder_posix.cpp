@@ -14,26 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.h"
+
 namespace {
 
 constexpr int kCreateAttempts = 3;
 constexpr std::size_t kUniquePartLength = 6;  // the XXXXXX of mkdtemp
-
-// Owns one open descriptor.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 int OpenFolder(int at, const char* path) {
   return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -79,7 +65,7 @@ bool OnlyUnfinishedFiles(int folder, const std::vector<std::string>& names) {
 
 // Removes the folder `name` of `parent` when it is an abandoned results folder.
 bool RemoveIfAbandoned(int parent, const std::string& name) {
-  const Descriptor folder(OpenFolder(parent, name.c_str()));
+  const FileDescriptor folder(OpenFolder(parent, name.c_str()));
   struct stat info {};
   if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0) return false;
   if (info.st_uid != ::geteuid() || (info.st_mode & 07777) != S_IRWXU) return false;
@@ -98,7 +84,7 @@ int ResultsFolderLock::Create(const std::filesystem::path& parent) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string pattern = (parent / (std::string(kResultsFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return errno;
-    Descriptor folder(OpenFolder(AT_FDCWD, pattern.c_str()));
+    FileDescriptor folder(OpenFolder(AT_FDCWD, pattern.c_str()));
     struct stat info {};
     if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX) != 0 ||
         ::fstat(folder.get(), &info) != 0) {
@@ -128,7 +114,7 @@ int RemoveAbandonedResultsFolders(const std::filesystem::path& parent) {
     folder = std::filesystem::temp_directory_path(error);
     if (error) return 0;
   }
-  const Descriptor parentFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor parentFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::vector<std::string> names;
   if (parentFolder.get() < 0 || !EntryNames(parentFolder.get(), names)) return 0;
   int removed = 0;

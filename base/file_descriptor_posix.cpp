@@ -1,0 +1,7 @@
+#include "base/file_descriptor.h"
+
+#include <unistd.h>
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
