@@ -1,6 +1,5 @@
 // An open file descriptor with one owner, which closes it: for the POSIX parts that open
-// files and folders themselves (the category file, the pass phrase file, the results
-// folder). A descriptor below 0 is none.
+// files, folders or sockets themselves. A descriptor below 0 is none.
 #pragma once
 
 #include <utility>
