@@ -1,39 +1,11 @@
 #include "app/interrupted_run.h"
 
 #include <chrono>
-#include <exception>
-#include <memory>
+#include <vector>
 
 #include "base/log_timestamp.h"
-#include "scraper/view_front_end.h"
-#include "text/log_text.h"
-
-namespace {
-
-std::string LogLine(const std::string& text) { return FormatLogTimestamp() + ": " + OneLine(text); }
-
-// The records as the card phase of a stopped run leaves them: the workbook written and,
-// when it holds a row, shown (the rows before a failing one too).
-void WriteRecords(const InterruptedRun& run, const WorkbookFactory& makeWorkbook,
-                  RunFrontEnd& frontEnd) {
-  const WorkbookLog log = [&frontEnd](const std::string& text) {
-    frontEnd.AppendLine(LogLine(text));
-  };
-  std::unique_ptr<ResultsWorkbook> book = makeWorkbook ? makeWorkbook(log) : nullptr;
-  if (!book) return log("Ошибка: файл результатов не создан");
-  std::size_t rows = 0;
-  try {
-    book->Open();
-    for (const StoredRecord& stored : run.records) book->WriteRow(stored.record), ++rows;
-  } catch (const std::exception& error) {
-    log(std::string("Ошибка: ") + error.what());
-  }
-  if (rows > 0) log("Открываем файл с результатами");
-  const std::filesystem::path file = book->Finish(rows > 0);
-  if (!file.empty()) frontEnd.ShowResults(file);
-}
-
-}  // namespace
+#include "scraper/results_delivery.h"
+#include "scraper/run_ending.h"
 
 std::string InterruptedRunQuestion(const InterruptedRun& run) {
   const std::string started =
@@ -45,15 +17,21 @@ std::string InterruptedRunQuestion(const InterruptedRun& run) {
          " карточек.\nПродолжить её?";
 }
 
-void DismissInterruptedRun(RunJournal& journal, const InterruptedRun& run, RunView& view,
-                           const std::filesystem::path& logDirectory,
-                           const WorkbookFactory& makeWorkbook) {
-  const JournalNotes notes =
-      journal.DismissInterruptedRun(run.id, std::chrono::system_clock::now());
-  ViewFrontEnd frontEnd(view, logDirectory);
-  view.ClearLog();
-  for (const std::string& line : run.logLines) view.AppendLine(line);
-  for (const std::string& note : notes) frontEnd.AppendLine(LogLine(note));
-  if (!run.records.empty()) WriteRecords(run, makeWorkbook, frontEnd);
-  frontEnd.RunEnded();
+void DismissInterruptedRun(RunJournal& journal, const InterruptedRun& run, RunLog& log,
+                           const Dismissal& how) {
+  log.SetState(RunState::Finishing);
+  log.AddEarlier(run.logLines);
+  for (const std::string& note : journal.DismissInterruptedRun(run.id, log.Clock().now())) {
+    log.Add(note);
+  }
+  if (!run.records.empty()) {
+    std::vector<ProducerRecord> records;
+    records.reserve(run.records.size());
+    for (const StoredRecord& stored : run.records) records.push_back(stored.record);
+    const WorkbookLog toLog = [&log](const std::string& text) { log.Add(text); };
+    const std::filesystem::path file = WriteRecordsWorkbook(records, how.workbook, ResultsUse::Shown, toLog);
+    if (!file.empty()) ShowResultsFile(log, file, how.openResults, how.abandon);
+  }
+  if (!how.abandon.stop_requested()) EndWithLogFile(log, how.logDirectory, how.tick);
+  log.SetState(RunState::Ended);
 }

@@ -3,8 +3,9 @@
 // "01key.pem" found by the folder rule (app/program_folders.h; the working directory for
 // the portable way), the key's pass phrase and the extra trusted CA of the settings,
 // proxy.txt in the config folder (the program's own for the portable way), and an .xlsx
-// results workbook in the temp folder. The front end adds itself, its hand-off and the
-// unlocked pass phrase. The certificate and key are looked for once, here.
+// results workbook in the temp folder. The program session (program_session.h) adds the
+// journal, the log folder and, for each run, its inputs, the unlocked pass phrase and the
+// front end's thread. The certificate and key are looked for once, here.
 #pragma once
 
 #include <filesystem>

@@ -4,24 +4,16 @@
 #include <utility>
 
 #include "app/messages.h"
-#include "base/log_timestamp.h"
 
 RunControl::RunControl(RunControlView& view, RunFactory createRun)
-    : RunControl(view, std::move(createRun), [] { return FormatLogTimestamp(); }) {}
-
-RunControl::RunControl(RunControlView& view, RunFactory createRun, LogTimestamp logTimestamp,
-                       std::shared_ptr<RunJournal> journal)
-    : view_(view),
-      createRun_(std::move(createRun)),
-      logTimestamp_(std::move(logTimestamp)),
-      journal_(std::move(journal)) {}
+    : view_(view), createRun_(std::move(createRun)) {}
 
 bool RunControl::HasLiveRun() const { return currentRun_ && !currentRun_->Finished(); }
 
+// A literal begins with ": ", which the log puts after its time stamp itself.
 void RunControl::Log(std::string_view literal) {
-  const std::string line = logTimestamp_() + std::string(literal);
-  view_.AppendLogLine(line);
-  if (journal_) journal_->LogLine(line);
+  if (literal.starts_with(": ")) literal.remove_prefix(2);
+  currentRun_->Log()->Add(literal);
 }
 
 void RunControl::StartButtonClick() {
@@ -36,15 +28,17 @@ void RunControl::Start(const RunFactory& createRun) {
   if (HasLiveRun()) return;
   auto run = createRun();
   if (!run) return;
-  currentRun_ = std::move(run);  // drops the finished previous run, if any
+  currentRun_ = std::move(run);  // drops the finished previous run, which never waits
   currentRun_->Resume();
 }
 
+// A line that comes with waking the run is logged before the run is woken, so that it
+// precedes whatever the run logs next.
 void RunControl::PauseButtonClick() {
   if (!HasLiveRun()) return;
   if (currentRun_->Suspended()) {
-    currentRun_->Resume();
     Log(messages::kPauseOff);
+    currentRun_->Resume();
     return;
   }
   currentRun_->Suspend();
@@ -54,15 +48,15 @@ void RunControl::PauseButtonClick() {
 
 void RunControl::StopButtonClick() {
   if (!HasLiveRun()) return;
-  if (currentRun_->Suspended()) currentRun_->Resume();
-  currentRun_->Terminate();
   Log(messages::kStopping);
+  currentRun_->Terminate();
+  if (currentRun_->Suspended()) currentRun_->Resume();
   view_.SetProgressPosition(0);
 }
 
 void RunControl::ResumeTimerTimer() {
   view_.DisableResumeTimer();
   if (!HasLiveRun() || !currentRun_->Suspended()) return;
-  currentRun_->Resume();
   Log(messages::kPauseOff);
+  currentRun_->Resume();
 }

@@ -1,5 +1,6 @@
-// The synchronous hand-off of a callback to the window thread. Every callback that
-// touches the window runs through it; the calling thread waits until it has run.
+// The synchronous hand-off of a callback to the window thread (the front end's thread): a
+// run's one step there (its error pause) runs through it, and the calling thread waits
+// until it has run.
 #pragma once
 
 #include <functional>

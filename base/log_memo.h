@@ -1,13 +1,13 @@
-// The window's log memo as the fetch workers and the run see it: a list of lines that
-// only ever grows at its end. Implementations are used on the window thread only; other
-// threads reach a memo through the synchronous hand-off (hand_off.h).
+// A run's log as its fetch workers see it: a list of lines that only ever grows at its
+// end. Add stamps the line itself, when it is added. Implementations may be called from
+// any thread and never block for long.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 class LogMemo {
  public:
   virtual ~LogMemo() = default;
-  // Appends `line` (a complete log line, time stamp included) as the new last line.
-  virtual void AppendLine(const std::string& line) = 0;
+  // Appends the time stamp, ": " and `text` (on one line) as the new last line.
+  virtual void Add(std::string_view text) = 0;
 };

@@ -2,8 +2,6 @@
 // the commands share.
 #include <iostream>
 
-#include "app/category_file.h"
-#include "app/environment_check.h"
 #include "cli/cli_commands.h"
 
 namespace {
@@ -17,27 +15,18 @@ std::string Lines(std::string text) {
 }  // namespace
 
 bool PlaceAccepted(const CliContext& context) {
-  if (!ArchiveChecksApply(context.folders)) return true;
-  std::string directory = context.folders.programFolder.string();
-  if (!directory.ends_with('/')) directory += '/';
-  const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
-  if (problem == EnvironmentProblem::None) return true;
-  context.output.Note(Lines(EnvironmentMessageText(problem)));
-  return false;
+  const std::optional<SessionNotice> refusal = context.session.PlaceRefusal();
+  if (refusal) context.output.Note(Lines(refusal->text));
+  return !refusal;
 }
 
 std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& context) {
-  CategoryFileReading reading = ReadCategoryFile(context.folders.configFolder);
-  switch (reading.outcome) {
-    case CategoryFileReading::Outcome::Loaded:
-      return std::move(reading.entries);
-    case CategoryFileReading::Outcome::Missing:
-      context.output.Note(MissingCategoryFileMessageFor(context.folders).text + " («" +
-                          (context.folders.configFolder / kCategoryFileName).string() + "»)");
-      break;
-    case CategoryFileReading::Outcome::Unreadable:
-      context.output.Note(reading.errorText);
-      break;
+  CategoryList list = context.session.ReadCategories();
+  if (list.loaded) return std::move(list.entries);
+  if (list.notice) {
+    std::string text = Lines(list.notice->text);
+    if (!list.notice->file.empty()) text += " («" + list.notice->file.string() + "»)";
+    context.output.Note(text);
   }
   return std::nullopt;
 }

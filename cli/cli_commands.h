@@ -12,18 +12,17 @@
 
 #include "app/category_entry.h"
 #include "app/program_folders.h"
-#include "app/settings.h"
-#include "cli/cli_main.h"
+#include "app/program_session.h"
 #include "cli/command_line.h"
 #include "cli/console_output.h"
 
 struct CliContext {
-  const Settings& settings;
-  const CliTimings& timings;
   ConsoleOutput& output;
-  // Where categories.txt, proxy.txt, the certificate and key, the store and the log files
-  // are: by the program's folder rule, or all in --dir.
-  ProgramFolders folders;
+  // The program's session in the folders of its files (categories.txt, proxy.txt, the
+  // certificate and key, the store and the log files): by the program's folder rule, or
+  // all in --dir.
+  ProgramSession& session;
+  const ProgramFolders& folders() const { return session.Folders(); }
 };
 
 // Checks shared by the commands that read the program's files; each says what is wrong.

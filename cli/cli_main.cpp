@@ -5,6 +5,9 @@
 #include <optional>
 
 #include "app/environment_check.h"
+#include "app/keyring.h"
+#include "app/program_run_setup.h"
+#include "app/settings.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal.h"
 #include "fetch/curl_global.h"
@@ -67,8 +70,12 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
   try {
     const std::optional<ProgramFolders> folders = ChooseFolders(*parsed.request, output);
     if (!folders) return kExitBadSetUp;
-    const CliContext context{settings, timings, output, *folders};
-    return Carry(*parsed.request, context);
+    RunSetup runs =
+        ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, *folders);
+    runs.fetch.timings = timings.fetch;
+    runs.clock = timings.clock;
+    ProgramSession session(*folders, std::move(runs), OpenDesktopKeyring());
+    return Carry(*parsed.request, {output, session});
   } catch (const std::exception& error) {
     output.Note(error.what());
     return kExitBadSetUp;

@@ -1,6 +1,6 @@
 // What the command line's main thread waits for while a run goes on, standing in for the
-// window's event loop: a hand-off that the run or a fetch worker has queued (Wake), a
-// termination signal (SIGINT or SIGTERM), or a time.
+// window's event loop: news of the run or a hand-off it has queued (Wake), a termination
+// signal (SIGINT or SIGTERM), or a time.
 //
 // Signals: while the object lives, SIGINT and SIGTERM only write their number into a pipe
 // (app/signal_pipe.h); Wait tells how many have come. A signal the program was started
@@ -26,14 +26,15 @@ class ConsoleEvents {
   ConsoleEvents(const ConsoleEvents&) = delete;
   ConsoleEvents& operator=(const ConsoleEvents&) = delete;
 
-  // Any thread: the main thread has hand-offs to run.
+  // Any thread: the main thread has something to look at.
   void Wake();
 
   struct Arrived {
     bool woken = false;  // Wake was called since the last Wait
     int signals = 0;     // termination signals since the last Wait
   };
-  // Waits until something arrives or `timeout` has passed (0: only looks).
+  // Waits until something arrives or `timeout` has passed (0: only looks;
+  // milliseconds::max(): no limit).
   Arrived Wait(std::chrono::milliseconds timeout);
 
  private:

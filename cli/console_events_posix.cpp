@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 #include "cli/console_events.h"
@@ -42,7 +44,10 @@ ConsoleEvents::Arrived ConsoleEvents::Wait(std::chrono::milliseconds timeout) {
   fds[0] = {wakeRead_, POLLIN, 0};
   fds[1] = {signals_->ReadEnd(), POLLIN, 0};
   Arrived arrived;
-  if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) return arrived;
+  const int limit = timeout.count() > std::numeric_limits<int>::max()
+                        ? -1  // no limit
+                        : static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0));
+  if (::poll(fds.data(), fds.size(), limit) <= 0) return arrived;
   unsigned char bytes[64];
   while (::read(wakeRead_, bytes, sizeof bytes) > 0) arrived.woken = true;
   arrived.signals = signals_->Drain();

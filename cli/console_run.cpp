@@ -1,82 +1,142 @@
 #include "cli/console_run.h"
 
 #include <algorithm>
-#include <memory>
+#include <chrono>
+#include <optional>
 #include <utility>
 
+#include "app/messages.h"
 #include "app/run_control.h"
 #include "base/hand_off_queue.h"
-#include "base/log_timestamp.h"
 #include "cli/console_events.h"
-#include "cli/console_run_view.h"
-#include "scraper/view_front_end.h"
+#include "cli/progress_line.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest wait between two looks at the run, so that the progress line's times go on
-// and the end of the run is seen soon.
-constexpr std::chrono::milliseconds kLongestWait{200};
+// How often the progress line's times are drawn again while nothing is reported.
+constexpr std::chrono::milliseconds kProgressRedraw{1000};
 
-std::chrono::milliseconds NextWait(const ConsoleRunView& view) {
-  std::chrono::milliseconds wait = kLongestWait;
-  if (const auto due = view.ResumeTimerDue()) {
-    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
-    wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
+// The progress line's name of a run's state.
+std::string_view PhaseName(RunState state) {
+  switch (state) {
+    case RunState::Created:
+    case RunState::Starting:
+      return "подключение";
+    case RunState::Listing:
+    case RunState::BetweenPhases:
+      return "страницы каталога";
+    case RunState::ErrorPause:
+      return "пауза после ошибки";
+    case RunState::Cards:
+      return "карточки";
+    case RunState::Finishing:
+    case RunState::Ended:
+      break;
   }
-  return wait;
+  return "завершение";
 }
 
-bool TimerDue(const ConsoleRunView& view) {
-  const auto due = view.ResumeTimerDue();
-  return due && Clock::now() >= *due;
-}
+// What the window's controls are for a run, with no window: the selection is the one
+// given, the resume timer is a time the main loop waits for, the progress is the line.
+class ConsoleFrontEnd final : public RunControlView, public ResumeTimer {
+ public:
+  ConsoleFrontEnd(bool anySelected, ConsoleOutput& output)
+      : anySelected_(anySelected), output_(output) {}
+
+  // RunControlView
+  bool AnyCategorySelected() const override { return anySelected_; }
+  void ShowNoSelectionMessage() override { output_.Note(messages::kNoCategorySelected); }
+  void DisableResumeTimer() override { due_.reset(); }
+  void SetProgressPosition(int) override {}  // the next progress the run reports shows
+
+  // ResumeTimer
+  void Arm(std::chrono::milliseconds interval) override { due_ = Clock::now() + interval; }
+
+  bool TimerDue() const { return due_ && Clock::now() >= *due_; }
+  // How long the main loop may wait before it has something to do of its own.
+  std::chrono::milliseconds Wait() const {
+    auto wait = output_.ProgressShown() ? kProgressRedraw : std::chrono::milliseconds::max();
+    if (due_) {
+      const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(*due_ - Clock::now());
+      wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
+    }
+    return wait;
+  }
+
+  // The log's news: its lines to standard output, its progress to the line.
+  void Show(RunLog& log) {
+    const RunLogNews news = log.News(linesShown_);
+    for (const std::string& line : news.lines) output_.LogLine(line);
+    linesShown_ = news.firstLine + news.lines.size();
+    if (news.progress != progress_ || news.state != state_) {
+      progress_ = news.progress;
+      state_ = news.state;
+      progressLine_.Update(PhaseName(state_), progress_.position, progress_.maximum);
+    }
+    if (output_.ProgressShown()) output_.ShowProgress(progressLine_.Text());
+  }
+
+ private:
+  const bool anySelected_;
+  ConsoleOutput& output_;
+  std::optional<Clock::time_point> due_;
+  std::size_t linesShown_ = 0;
+  RunProgress progress_;
+  RunState state_ = RunState::Created;
+  ProgressLine progressLine_;
+};
 
 }  // namespace
 
-ConsoleRunEnd RunOnConsole(RunSetup setup, RunInputs inputs, const ConsoleRunOptions& options,
-                           ConsoleOutput& output) {
+ConsoleRunEnd RunOnConsole(ProgramSession& session, RunRequest request, ConsoleOutput& output) {
   ConsoleEvents events;
   HandOffQueue handOff([&events] { events.Wake(); });
-  ConsoleRunView view(std::move(inputs), output, options.resumeInterval);
-  std::shared_ptr<TScraper> scraper;
-  const std::shared_ptr<RunJournal> journal = setup.journal;
+  ConsoleFrontEnd frontEnd(!request.inputs.selection.empty(), output);
+  request.handOff = &handOff;
+  request.resumeTimer = &frontEnd;
+  std::shared_ptr<TScraper> run;
+  std::string refusal;
   const RunFactory makeRun = [&]() -> std::shared_ptr<RunHandle> {
-    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, options.logDirectory, journal);
-    setup.handOff = &handOff;
-    scraper = TScraper::Create(setup);
-    return scraper;
+    MadeRun made = session.MakeRun(request);
+    refusal = std::move(made.refusal);
+    run = std::move(made.run);
+    if (run) run->Log()->Watch([&events] { events.Wake(); });
+    return run;
   };
-  RunControl control(
-      view, makeRun, [] { return FormatLogTimestamp(); }, journal);
-  view.SetRunState([&scraper] { return scraper ? scraper->State() : RunState::Created; });
-
+  RunControl control(frontEnd, makeRun);
   // A continuation brings its own selection; a new run takes the command line's.
-  if (setup.continued) {
+  if (request.continued) {
     control.Start(makeRun);
   } else {
     control.StartButtonClick();
   }
+  if (!run) return {ConsoleRunEnd::How::Refused, {}, refusal};
+
   int signals = 0;
-  while (scraper && !scraper->Finished()) {
-    const ConsoleEvents::Arrived arrived = events.Wait(NextWait(view));
+  while (!run->Finished()) {
+    const ConsoleEvents::Arrived arrived = events.Wait(frontEnd.Wait());
     handOff.RunPending();
     if (arrived.signals > 0 && signals == 0) control.StopButtonClick();
     signals += arrived.signals;
     if (signals >= 2) {
       // As closing the window: nobody waits for the main thread any more, and the run
-      // ends at its next hand-off or pause point without a word.
+      // ends at its next line or pause point without a word.
       handOff.ReleaseAll();
-      scraper->Abandon();
+      run->Log()->Watch(nullptr);
+      run->Abandon();
       output.EndProgress();
-      return {ConsoleRunEnd::How::Quit, {}};
+      session.WaitForThreads();
+      return {ConsoleRunEnd::How::Quit, {}, {}};
     }
-    if (TimerDue(view)) control.ResumeTimerTimer();
-    view.RedrawProgress();
+    if (frontEnd.TimerDue()) control.ResumeTimerTimer();
+    frontEnd.Show(*run->Log());
   }
+  run->Log()->Watch(nullptr);
+  frontEnd.Show(*run->Log());
   output.EndProgress();
-  if (!scraper) return {ConsoleRunEnd::How::Ended, {}};
+  session.WaitForThreads();
   return {signals > 0 ? ConsoleRunEnd::How::Stopped : ConsoleRunEnd::How::Ended,
-          scraper->Outcome()};
+          run->Outcome(), {}};
 }

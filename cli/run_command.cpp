@@ -11,11 +11,8 @@
 #include "app/category_selection.h"
 #include "app/interrupted_run.h"
 #include "app/key_unlock.h"
-#include "app/keyring.h"
 #include "app/messages.h"
 #include "app/passphrase_file.h"
-#include "app/program_journal.h"
-#include "app/program_run_setup.h"
 #include "cli/cli_commands.h"
 #include "cli/console_run.h"
 #include "cli/delivered_workbook.h"
@@ -23,7 +20,6 @@
 #include "cli/new_only_workbook.h"
 #include "cli/output_file.h"
 #include "cli/passphrase_file_prompt.h"
-#include "scraper/results_folder.h"
 #include "store/results_store.h"
 #include "text/log_text.h"
 
@@ -35,39 +31,40 @@ std::string Sentence(std::string_view literal) {
   return std::string(literal);
 }
 
-// The pass phrase that opens the client key (none for a key that is not encrypted), or
-// nothing when the run may not start; the reason is told then.
-std::optional<SharedSecret> UnlockKey(const CliRequest& request, const CliContext& context,
-                                      const FetchConfig& files) {
-  std::optional<PassphraseFilePrompt> prompt;
-  if (!request.passphraseFile.empty()) {
-    PassphraseFileReading reading = ReadPassphraseFile(request.passphraseFile);
-    if (!reading.read) {
-      context.output.Note(reading.error);
-      return std::nullopt;
-    }
-    prompt.emplace(std::move(reading.passphrase));
+// The pass phrase file's prompt, when one is named; false when it cannot be read (the
+// reason is told then).
+bool ReadPrompt(const CliRequest& request, const CliContext& context,
+                std::optional<PassphraseFilePrompt>& prompt) {
+  if (request.passphraseFile.empty()) return true;
+  PassphraseFileReading reading = ReadPassphraseFile(request.passphraseFile);
+  if (!reading.read) {
+    context.output.Note(reading.error);
+    return false;
   }
-  KeyUnlock unlock(files, OpenDesktopKeyring());
-  KeyUnlocking unlocking = unlock.Unlock(prompt ? &*prompt : nullptr);
-  if (unlocking.ready) return std::move(unlocking.passphrase);
+  prompt.emplace(std::move(reading.passphrase));
+  return true;
+}
+
+// Why the key did not open, and how the command line gives a pass phrase.
+void TellRefusal(const std::string& refusal, const std::optional<PassphraseFilePrompt>& prompt,
+                 const CliContext& context) {
   if (prompt && prompt->Refused()) {
+    const std::filesystem::path keyFile = FindClientIdentity(context.folders()).keyFile;
     context.output.Note(Sentence(messages::kNoRunPassphraseWrong) +
-                        OneLine(KeyringKeyName(files.keyFile).string()) + " (--passphrase-file)");
-  } else {
-    context.output.Note(Sentence(unlocking.refusal));
-    if (unlocking.refusal.starts_with(messages::kNoRunPassphraseMissing))
-      context.output.Note(
-          "Пароль задают переменной окружения PRODUCER_SCRAPER_KEY_PASSPHRASE или файлом "
-          "--passphrase-file, доступным только владельцу");
+                        OneLine(KeyringKeyName(keyFile).string()) + " (--passphrase-file)");
+    return;
   }
-  return std::nullopt;
+  context.output.Note(Sentence(refusal));
+  if (refusal.starts_with(messages::kNoRunPassphraseMissing))
+    context.output.Note(
+        "Пароль задают переменной окружения PRODUCER_SCRAPER_KEY_PASSPHRASE или файлом "
+        "--passphrase-file, доступным только владельцу");
 }
 
 // The results store's answer whether a card is new, for --new-only; none, and why, when
 // the store cannot be opened.
 std::optional<NoveltyQuestion> StoreNovelty(const CliContext& context) {
-  const std::filesystem::path file = StoreFile(context.folders);
+  const std::filesystem::path file = StoreFile(context.folders());
   StoreResult<std::unique_ptr<ResultsStore>> opened = ResultsStore::Open(file);
   if (!opened) {
     context.output.Note("--new-only: не удалось открыть «" + file.string() +
@@ -83,6 +80,7 @@ std::optional<NoveltyQuestion> StoreNovelty(const CliContext& context) {
 }
 
 int ExitStatusOf(const ConsoleRunEnd& end) {
+  if (end.how == ConsoleRunEnd::How::Refused) return kExitBadSetUp;
   if (end.how != ConsoleRunEnd::How::Ended) return kExitSignalled;
   const RunOutcome& outcome = end.outcome;
   if (outcome.phaseFailed || outcome.failedListingPages > 0 || outcome.failedCards > 0)
@@ -90,38 +88,28 @@ int ExitStatusOf(const ConsoleRunEnd& end) {
   return kExitAllLoaded;
 }
 
-// The program's run set-up with the command's timings and the program's journal.
-RunSetup CommandRunSetup(const CliContext& context) {
-  const Settings& settings = context.settings;
-  RunSetup setup =
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, context.folders);
-  setup.fetch.timings = context.timings.fetch;
-  setup.timings = context.timings.run;
-  setup.journal = std::make_shared<ProgramJournal>(context.folders.dataFolder);
-  return setup;
-}
-
 // What run and resume share once they know what to run: the results store's question for
-// --new-only, the key, the workbook of the output file, the run on the console, its status.
-int RunToItsEnd(const CliRequest& request, const CliContext& context, RunSetup setup,
-                RunInputs inputs, const OutputFile& outputFile) {
+// --new-only, the pass phrase file, the workbook of the output file, the run on the
+// console, its status.
+int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest run,
+                const OutputFile& outputFile) {
   ConsoleOutput& output = context.output;
   std::optional<NoveltyQuestion> novelty;
   if (request.newOnly && !(novelty = StoreNovelty(context))) return kExitBadSetUp;
-  std::optional<SharedSecret> passphrase = UnlockKey(request, context, setup.fetch);
-  if (!passphrase) return kExitBadSetUp;
-  setup.fetch.keyPassphrase = std::move(*passphrase);
-  setup.workbook = [outputFile, novelty](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
+  std::optional<PassphraseFilePrompt> prompt;
+  if (!ReadPrompt(request, context, prompt)) return kExitBadSetUp;
+  run.prompt = prompt ? &*prompt : nullptr;
+  run.workbook = [outputFile, novelty](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
     std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log);
     if (!novelty) return book;
     return std::make_unique<NewOnlyWorkbook>(std::move(book), *novelty, std::move(log));
   };
 
-  RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
-  const ConsoleRunEnd end =
-      RunOnConsole(std::move(setup), std::move(inputs),
-                   {context.folders.dataFolder, context.timings.resumeInterval}, output);
-  if (end.how == ConsoleRunEnd::How::Quit) {
+  context.session.RemoveLeftovers();
+  const ConsoleRunEnd end = RunOnConsole(context.session, std::move(run), output);
+  if (end.how == ConsoleRunEnd::How::Refused) {
+    TellRefusal(end.refusal, prompt, context);
+  } else if (end.how == ConsoleRunEnd::How::Quit) {
     output.Note(
         "Выгрузка прервана вторым сигналом, лог не записан; её можно продолжить "
         "командой resume");
@@ -153,24 +141,25 @@ int RunCommand(const CliRequest& request, const CliContext& context) {
   }
   const std::optional<OutputFile> outputFile = CheckedOutputFile(request, context);
   if (!outputFile) return kExitBadSetUp;
-  RunInputs inputs{SelectedListingUrls(*entries, std::get<std::vector<bool>>(selection)),
-                   request.testExport};
-  return RunToItsEnd(request, context, CommandRunSetup(context), std::move(inputs), *outputFile);
+  RunRequest run;
+  run.inputs = {SelectedListingUrls(*entries, std::get<std::vector<bool>>(selection)),
+                request.testExport};
+  return RunToItsEnd(request, context, std::move(run), *outputFile);
 }
 
 int ResumeCommand(const CliRequest& request, const CliContext& context) {
   if (!PlaceAccepted(context)) return kExitBadSetUp;
   const std::optional<OutputFile> outputFile = CheckedOutputFile(request, context);
   if (!outputFile) return kExitBadSetUp;
-  RunSetup setup = CommandRunSetup(context);
-  std::optional<InterruptedRun> claimed = setup.journal->ClaimInterruptedRun();
+  std::optional<InterruptedRun> claimed = context.session.ClaimInterruptedRun();
   if (!claimed) {
     context.output.Note("Нет прерванной выгрузки, которую можно продолжить, в «" +
-                        StoreFile(context.folders).string() + "»");
+                        StoreFile(context.folders()).string() + "»");
     return kExitBadSetUp;
   }
   const std::string question = InterruptedRunQuestion(*claimed);
   context.output.Note(question.substr(0, question.find('\n')));
-  setup.continued = std::make_shared<const InterruptedRun>(std::move(*claimed));
-  return RunToItsEnd(request, context, std::move(setup), {}, *outputFile);
+  RunRequest run;
+  run.continued = std::make_shared<const InterruptedRun>(std::move(*claimed));
+  return RunToItsEnd(request, context, std::move(run), *outputFile);
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/delivered_workbook.h"
 #include "cli/output_file.h"
+#include "scraper/results_delivery.h"
 #include "store/results_store.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct OpenedStore {
 // The store of the folder; why it cannot be opened is told. A store is never made here:
 // looking at the runs changes nothing.
 OpenedStore OpenStore(const CliContext& context) {
-  const std::filesystem::path file = StoreFile(context.folders);
+  const std::filesystem::path file = StoreFile(context.folders());
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
     context.output.Note("Сохранённых выгрузок нет: нет файла «" + file.string() + "»");
@@ -100,17 +101,9 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
     return kExitBadSetUp;
   }
 
-  const std::unique_ptr<ResultsWorkbook> book =
-      OutputWorkbook(output, [&context](const std::string& text) { context.output.Note(text); });
-  try {
-    book->Open();
-    for (const ProducerRecord& record : *records) book->WriteRow(record);
-  } catch (const std::exception& error) {
-    context.output.Note(error.what());
-    book->Finish(false);
-    return kExitPagesLost;
-  }
-  const std::filesystem::path written = book->Finish(true);
+  const std::filesystem::path written = WriteRecordsWorkbook(
+      *records, [&output](WorkbookLog log) { return OutputWorkbook(output, std::move(log)); },
+      ResultsUse::Named, [&context](const std::string& text) { context.output.Note(text); });
   if (written != output.path) return kExitPagesLost;  // the log function has said why
   std::cout << "Записей: " << records->size() << ", файл: " << written.string() << '\n';
   std::cout.flush();

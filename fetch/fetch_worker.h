@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hand_off.h"
 #include "base/log_memo.h"
 #include "fetch/fetch_config.h"
 #include "fetch/fetch_outcome.h"
@@ -37,8 +36,7 @@ struct WorkerSetup {
   std::string url;                         // fetched exactly as given
   std::vector<std::string> CustomHeaders;  // complete header lines, sent after the client's own
   FetchConfig config;
-  LogMemo* LogsMemo = nullptr;             // where failed attempts are logged, through handOff
-  WindowHandOff* handOff = nullptr;
+  LogMemo* LogsMemo = nullptr;             // where failed attempts are logged (the run's log)
   // Requested when the run has ended or the program quits: no more log lines, no further
   // attempt, waits end at once and a transfer under way is aborted.
   std::stop_token runEnded;

@@ -4,11 +4,9 @@
 #include <utility>
 
 #include "base/interruptible_wait.h"
-#include "base/log_timestamp.h"
 #include "fetch/https_get.h"
 #include "fetch/proxy_file.h"
 #include "fetch/retry_rules.h"
-#include "text/log_text.h"
 
 namespace {
 
@@ -112,9 +110,6 @@ std::string TScrapingThread::FailureText(const std::string& message) const {
 }
 
 void TScrapingThread::AddLogLine(const std::string& text) {
-  if (setup_.handOff == nullptr || setup_.LogsMemo == nullptr) return;
-  const std::string line = OneLine(text);
-  LogMemo* memo = setup_.LogsMemo;
-  setup_.handOff->InvokeAndWait(
-      [memo, &line] { memo->AppendLine(FormatLogTimestamp() + ": " + line); }, setup_.runEnded);
+  if (setup_.LogsMemo == nullptr || RunEnded()) return;
+  setup_.LogsMemo->Add(text);
 }

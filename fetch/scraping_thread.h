@@ -1,6 +1,6 @@
 // The page fetch worker: downloads one page over HTTPS on a thread of its own, retrying
 // until the body holds "</html>" or the attempts are used up, logs each failed attempt
-// through the window hand-off, and then registers its outcome with its registry (the
+// in its run's log, and then registers its outcome with its registry (the
 // pool, which moves it from RunningList to FinishedList under FetchListsLock).
 //
 // Threads: made from one WorkerSetup and started once by its owner (the pool), whose
@@ -9,7 +9,7 @@
 // built there and handed over once, at the registration.
 //
 // Ownership: the owner holds the worker; destroying it sets the stop request and waits
-// for its thread. The set-up's memo, hand-off and registry must outlive it.
+// for its thread. The set-up's log and registry must outlive it.
 //
 // Attempts and pauses: as fetch/retry_rules.h says (a 404 or 410 is tried three times;
 // a Retry-After sets the pause before the next attempt); the last failed attempt is

@@ -14,9 +14,11 @@ auto FindWorker(List& list, const FetchWorker& worker) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(WorkerFactory makeWorker, WorkerSetup common, std::stop_token runEnded)
+WorkerPool::WorkerPool(WorkerFactory makeWorker, WorkerSetup common, std::stop_token runEnded,
+                       std::function<void()> onFinished)
     : makeWorker_(std::move(makeWorker)),
       common_(std::move(common)),
+      onFinished_(std::move(onFinished)),
       endWithTheRun_(std::move(runEnded), EndSource{&ended_}) {}
 
 WorkerPool::~WorkerPool() { Reap(); }
@@ -87,11 +89,14 @@ void WorkerPool::Reap() {
 }
 
 void WorkerPool::RegisterFinished(const FetchWorker& worker, FetchOutcome outcome) noexcept {
-  MutexLock lock(FetchListsLock);
-  const auto entry = FindWorker(RunningList, worker);
-  if (entry == RunningList.end()) return;  // reaped: nobody collects it any more
-  entry->outcome = std::move(outcome);
-  FinishedList.splice(FinishedList.end(), RunningList, entry);
+  {
+    MutexLock lock(FetchListsLock);
+    const auto entry = FindWorker(RunningList, worker);
+    if (entry == RunningList.end()) return;  // reaped: nobody collects it any more
+    entry->outcome = std::move(outcome);
+    FinishedList.splice(FinishedList.end(), RunningList, entry);
+  }
+  if (onFinished_) onFinished_();
 }
 
 void WorkerPool::Forget(const FetchWorker& worker) {

@@ -9,14 +9,19 @@
 // lock is taken under it.
 //
 // Ownership: the pool owns its workers, from StartFetch until TakeFinished or Reap
-// destroys them, which waits for their threads. The workers' set-up (memo, hand-off) must
+// destroys them, which waits for their threads. The workers' set-up (their log) must
 // outlive the pool.
 //
 // Run end: the workers take `runEnded` (given at construction) and the pool's Reap as the
 // end of their run: they write nothing more, make no further attempt and end at once.
+//
+// Finishes: `onFinished` (given at construction, may be empty) is called on a worker's
+// thread each time a worker has moved to FinishedList, after FetchListsLock is let go, so
+// that the pool's user can wake at once; it must not throw or block for long.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -30,7 +35,8 @@ class WorkerPool final : private WorkerRegistry {
  public:
   // Each worker is made by `makeWorker` from `common`, with its URL, the run's end and this
   // pool as its registry filled in.
-  WorkerPool(WorkerFactory makeWorker, WorkerSetup common, std::stop_token runEnded);
+  WorkerPool(WorkerFactory makeWorker, WorkerSetup common, std::stop_token runEnded,
+             std::function<void()> onFinished = nullptr);
   // Reaps the pool.
   ~WorkerPool() override;
 
@@ -75,6 +81,7 @@ class WorkerPool final : private WorkerRegistry {
 
   const WorkerFactory makeWorker_;
   const WorkerSetup common_;
+  const std::function<void()> onFinished_;
   std::stop_source ended_;  // the workers' run end: the run's, or the pool's own Reap
   std::stop_callback<EndSource> endWithTheRun_;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scraper/results_workbook.h"
-#include "scraper/run_front_end.h"
+#include "scraper/run_inputs.h"
 #include "scraper/run_journal.h"
 
 // The stored selection (listing URLs, already in queue order) and test export.

@@ -2,13 +2,12 @@
 // a closed window, and what a front end needs to offer an interrupted run for resume.
 // The core knows only this interface; the results store (store/) implements it.
 //
-// Threads. LogLine may be called from any thread (the window thread feeds it every line
-// it appends to the log memo, in memo order). Every other member is called from one
-// thread at a time: the run's thread while a run goes on (RunStarted and RunContinued
-// come from the front end's thread, inside the run's start hand-off, while the run's
-// thread waits), the front end's thread before a run is started (ClaimInterruptedRun,
-// DismissInterruptedRun). A journal serves one run at
-// a time and must outlive every run it is given to.
+// Threads. LogLine may be called from any thread (the run's log feeds it every line it
+// takes, in log order, on the thread that adds the line). Every other member is called
+// from one thread at a time: the run's thread while a run goes on, the front end's thread
+// before a run is started (ClaimInterruptedRun), the thread that ends an interrupted run
+// (DismissInterruptedRun). A journal serves one run at a time and must outlive every run
+// it is given to.
 //
 // What is committed when. LogLine only keeps the line in memory, in order; the kept lines
 // are committed with the next of CommitLines, CardListReady, RecordFetched and RunEnded,

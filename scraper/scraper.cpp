@@ -8,8 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "base/log_timestamp.h"
 #include "scraper/card_parser.h"
+#include "scraper/results_delivery.h"
+#include "scraper/run_ending.h"
 #include "text/log_text.h"
 #include "text/trim.h"
 #include "text/utf8.h"
@@ -21,14 +22,8 @@ namespace {
 struct RunAbandoned {};
 
 constexpr std::size_t kTestExportCards = 5;
-constexpr std::chrono::milliseconds kErrorPause{30000};
 constexpr std::size_t kErrorMessageCharacters = 200;
 constexpr char kContinuing[] = "Продолжаем прерванную выгрузку";
-
-JournalTime Now() { return std::chrono::system_clock::now(); }
-
-// A log line of the run: the time stamp, ": " and the text on one line.
-std::string LogLine(std::string_view text) { return FormatLogTimestamp() + ": " + OneLine(text); }
 
 }  // namespace
 
@@ -38,32 +33,46 @@ std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
 
 TScraper::TScraper(RunSetup setup)
     : setup_(std::move(setup)),
+      log_(std::make_shared<RunLog>(setup_.clock, setup_.tap)),
       Limit(setup_.Limit),
-      listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()),
-      cardWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()) {}
+      listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token(),
+                      [this] { WorkerFinished(); }),
+      cardWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token(),
+                   [this] { WorkerFinished(); }) {}
 
 TScraper::~TScraper() {
   if (thread_.joinable()) thread_.join();
 }
 
-WorkerSetup TScraper::WorkerTemplate() const {
+WorkerSetup TScraper::WorkerTemplate() {
   WorkerSetup common;
   common.config = setup_.fetch;
-  common.LogsMemo = setup_.frontEnd.get();
-  common.handOff = setup_.handOff;
+  common.LogsMemo = log_.get();
   return common;
 }
 
 // ---- Run control (any thread) ----
 
 void TScraper::Resume() {
-  MutexLock lock(gateMutex_);
-  suspended_ = false;
-  if (!started_) {
+  bool start = false;
+  {
+    MutexLock lock(gateMutex_);
+    suspended_ = false;
+    start = !started_;
     started_ = true;
-    thread_ = std::thread([this] { ThreadBody(); });
   }
   gate_.notify_all();
+  if (start) StartThread();
+}
+
+// With a reaper the thread holds the run until its body has returned; without, the run
+// holds the thread and its destructor waits for it.
+void TScraper::StartThread() {
+  if (setup_.threads != nullptr) {
+    setup_.threads->Start([self = shared_from_this()] { self->ThreadBody(); });
+  } else {
+    thread_ = std::thread([this] { ThreadBody(); });
+  }
 }
 
 void TScraper::Suspend() {
@@ -86,8 +95,10 @@ bool TScraper::Finished() const {
 void TScraper::Abandon() {
   stop_.request_stop();
   runEnded_.request_stop();
-  MutexLock lock(gateMutex_);
-  abandoned_ = true;
+  {
+    MutexLock lock(gateMutex_);
+    abandoned_ = true;
+  }
   gate_.notify_all();
 }
 
@@ -120,18 +131,20 @@ void TScraper::ThreadBody() {
   } catch (const RunAbandoned&) {
     // The program is quitting: nothing more is shown or written.
   } catch (const std::exception&) {
-    // The end report itself failed: nobody is left to tell.
+    // The end itself failed: nobody is left to tell.
   }
-  // Workers go quiet before the window can see the run finished and start another,
-  // so a later run's log never holds this run's lines.
+  // Workers go quiet before a front end can see the run finished and start another, so a
+  // later run's log never holds this run's lines.
   runEnded_.request_stop();
-  Enter(RunState::Ended);
+  state_.store(RunState::Ended);
   {
     MutexLock lock(gateMutex_);
     outcome_ = {stopped_, phaseFailed_, failedListingPages_, failedCards_};
     finished_ = true;
   }
   gate_.notify_all();
+  log_->LeaveJournal();
+  log_->SetState(RunState::Ended);
   listingWorkers_.Reap();
   cardWorkers_.Reap();
 }
@@ -141,7 +154,7 @@ void TScraper::Execute() {
   try {
     how = RunPhases();
   } catch (const std::exception&) {
-    // A report failed outside a phase's own work: the run still ends as every run does.
+    // A line failed outside a phase's own work: the run still ends as every run does.
   }
   Enter(RunState::Finishing);
   try {
@@ -151,12 +164,12 @@ void TScraper::Execute() {
     // As above.
   }
   try {
-    Report([](RunFrontEnd& frontEnd) { frontEnd.RunEnded(); });
+    WriteLogFile();
   } catch (const std::exception&) {
     (void)EndInJournal(how);  // the run has ended all the same
     throw;
   }
-  // What the journal says now comes after the log file; the memo still shows it.
+  // What the journal says now comes after the log file; the log still shows it.
   for (const std::string& note : EndInJournal(how)) AddLogLine(note);
 }
 
@@ -181,16 +194,15 @@ RunEnd TScraper::RunPhases() {
   return CardPhase();
 }
 
-// One hand-off reads the inputs, opens the run in the journal and starts the log, so no
-// line the window logs in between can reach the journal before the start line.
+// The start line comes first; the journal, opened next (off the front end's thread), is
+// fed it and every later line.
 void TScraper::StartRun() {
-  JournalNotes notes;
-  Report([this, &notes](RunFrontEnd& frontEnd) {
-    inputs_ = setup_.continued ? StoredInputs(*setup_.continued) : frontEnd.ReadInputs();
-    ReadSelection();
-    notes = OpenInJournal();
-    frontEnd.RunStarted(setup_.continued ? setup_.continued->logLines : std::vector<std::string>{});
-  });
+  inputs_ = setup_.continued ? StoredInputs(*setup_.continued) : setup_.inputs;
+  if (setup_.continued) log_->AddEarlier(setup_.continued->logLines);
+  AddLogLine("Начинаем работу по выгрузке");
+  ReadSelection();
+  const JournalNotes notes = OpenInJournal();
+  log_->FeedJournal(setup_.journal);
   if (setup_.continued) AddLogLine(kContinuing);
   for (const std::string& note : notes) AddLogLine(note);
   AddLogLine("Подключаемся к сайту...");
@@ -240,18 +252,27 @@ TScraper::PhaseEnd TScraper::ListingPhase() {
   });
 }
 
-// The error pause: the error and pause lines, then the run suspends itself, arms the
-// resume timer and waits at the pause point right after it until it is resumed. No pause
-// point comes between the lines and the timer.
+// The error pause, as one step on the front end's thread, then the pause point right
+// after it, where the suspended run waits until it is resumed.
 void TScraper::ErrorPause(const std::string& error) {
   Enter(RunState::ErrorPause);
+  ThrowIfAbandoned();
   const std::string message = CutToCharacters(OneLine(error), kErrorMessageCharacters);
-  HandOff([&message](RunFrontEnd& frontEnd) {
-    frontEnd.AppendLine(LogLine("Ошибка: " + message));
-    frontEnd.AppendLine(LogLine("Включаем паузу на 30 секунд"));
-  });
+  const std::function<void()> step = [this, &message] { ErrorPauseStep(message); };
+  if (setup_.handOff == nullptr) {
+    step();
+  } else if (!setup_.handOff->InvokeAndWait(step, runEnded_.get_token())) {
+    Abandon();  // the front end has let go of its thread: the program is quitting
+  }
+  PausePoint();
+}
+
+void TScraper::ErrorPauseStep(const std::string& message) {
+  log_->Add("Ошибка: " + message);
+  if (StopRequested()) return;  // stopped before the pause began: nothing to wait out
+  log_->Add("Включаем паузу на 30 секунд");
   Suspend();
-  Report([](RunFrontEnd& frontEnd) { frontEnd.StartResumeTimer(kErrorPause); });
+  if (setup_.resumeTimer != nullptr) setup_.resumeTimer->Arm(setup_.clock.errorPause);
 }
 
 // A continuation with a card list fetches its cards without record; every other run
@@ -281,8 +302,8 @@ void TScraper::BetweenPhases() {
 RunEnd TScraper::CardPhase() {
   std::unique_ptr<ResultsWorkbook> book;
   const PhaseEnd cards = Guarded([this, &book] {
-    book = setup_.workbook([this](const std::string& text) { LogWorkbookLine(text); });
-    if (!book) throw std::runtime_error("файл результатов не создан");
+    book = MakeResultsWorkbook(setup_.workbook,
+                               [this](const std::string& text) { LogWorkbookLine(text); });
     book->Open();
     const PhaseEnd::Reason reason = CardLoop(*book);
     earlierRecords_.WriteBefore(EarlierRecords::kAll, *book);  // also after a stop
@@ -328,19 +349,29 @@ void TScraper::CardStep(const FetchOutcome& fetched, const std::string& page,
   }
   const ProducerRecord record = ParseProducerCard(page, fetched.url);
   AnyCardParsed = true;
-  Journal([&](RunJournal& journal) { return journal.RecordFetched(position, record, Now()); });
+  const JournalTime fetchedAt = setup_.clock.now();
+  Journal([&](RunJournal& journal) { return journal.RecordFetched(position, record, fetchedAt); });
   earlierRecords_.WriteBefore(position, book);
   book.WriteRow(record);
 }
 
 void TScraper::CloseWorkbook(ResultsWorkbook* book) {
-  if (AnyCardParsed) AddLogLine("Открываем файл с результатами");
+  const WorkbookLog log = [this](const std::string& text) { AddLogLine(text); };
   if (book != nullptr) {
-    const std::filesystem::path file = book->Finish(AnyCardParsed);
-    if (!file.empty()) Report([&file](RunFrontEnd& frontEnd) { frontEnd.ShowResults(file); });
+    const std::filesystem::path file = FinishResultsWorkbook(*book, AnyCardParsed, ResultsUse::Shown, log);
+    if (!file.empty()) ShowResults(file);
+  } else if (AnyCardParsed) {
+    log("Открываем файл с результатами");
   }
   ProgressBarPosition = 0;
   UpdateProgress();
+}
+
+// Its lines come before the end line, so the log file holds them.
+void TScraper::ShowResults(const std::filesystem::path& file) {
+  ThrowIfAbandoned();
+  ShowResultsFile(*log_, file, setup_.openResults, runEnded_.get_token());
+  PausePoint();
 }
 
 // Once in a run, when a listing page or a card failed for good.
@@ -351,32 +382,48 @@ void TScraper::LogLostPages() {
              ", карточек: " + std::to_string(failedCards_));
 }
 
+void TScraper::WriteLogFile() {
+  ThrowIfAbandoned();
+  EndWithLogFile(*log_, setup_.logDirectory, setup_.clock.tickCount());
+  PausePoint();
+}
+
+void TScraper::Enter(RunState state) {
+  state_.store(state);
+  log_->SetState(state);
+}
+
 // ---- The fetch loop ----
 
-// Passes of a start step, a collect step, the done test and a sleep. The stop request
-// ends the loop at the top of a pass (the running workers are told to terminate) or
-// inside a step (they are not).
+// Passes of the two steps, the done test and a sleep. The stop request ends the loop at
+// the top of a pass (the running workers are told to terminate) or inside a step (they
+// are not).
 TScraper::PhaseEnd::Reason TScraper::FetchLoop(const Phase& phase) {
   bool done = false;
   while (!StopRequested() && !done) {
+    if (phase.collectFirst && CollectStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
     if (StartStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
-    if (CollectStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
+    if (!phase.collectFirst && CollectStep(phase) == Step::Stopped) return PhaseEnd::Stopped;
     done = phase.workers.RunningCount() == 0 && phase.workers.FinishedCount() == 0 &&
            lists_.PendingUrls.empty();
-    LoopSleep();
+    LoopSleep(phase);
   }
   if (done) return PhaseEnd::Done;
   phase.workers.TerminateAll();
   return PhaseEnd::Stopped;
 }
 
-// The next URL goes to a new worker when the phase has room for one.
-TScraper::Step TScraper::StartStep(const Phase& phase) {
+// Whether the phase has room for the next URL of the queue (the time aside).
+bool TScraper::StartDue(const Phase& phase) const {
   std::size_t busy = phase.workers.RunningCount();
-  if (phase.collectBeforeStart) busy += phase.workers.FinishedCount();
-  if (busy >= phase.mostRunning || lists_.PendingUrls.empty()) {
-    return Step::Continue;
-  }
+  if (phase.collectFirst) busy += phase.workers.FinishedCount();
+  return busy < phase.mostRunning && !lists_.PendingUrls.empty();
+}
+
+// The next URL goes to a new worker when the phase has room for one and two loop sleeps
+// have passed since the last start.
+TScraper::Step TScraper::StartStep(const Phase& phase) {
+  if (!StartDue(phase) || std::chrono::steady_clock::now() < nextStart_) return Step::Continue;
   const std::string next = std::move(lists_.PendingUrls.front());
   lists_.PendingUrls.pop_front();
   phase.progressOnTake();
@@ -384,7 +431,8 @@ TScraper::Step TScraper::StartStep(const Phase& phase) {
   if (TrimControls(next).empty()) return Step::Continue;  // a blank URL is dropped
   if (StopRequested()) return Step::Stopped;
   phase.workers.StartFetch(next);
-  LoopSleep();
+  nextStart_ = std::chrono::steady_clock::now() + 2 * setup_.clock.loopSleep;
+  LoopSleep(phase);
   return Step::Continue;
 }
 
@@ -400,53 +448,26 @@ TScraper::Step TScraper::CollectStep(const Phase& phase) {
   return Step::Continue;
 }
 
-// ---- Reports and pause points ----
+// ---- What the run logs ----
 
-void TScraper::Report(const std::function<void(RunFrontEnd&)>& call) {
-  HandOff(call);
+void TScraper::AddLogLine(const std::string& text) {
+  ThrowIfAbandoned();
+  log_->Add(text);
   PausePoint();
 }
 
-void TScraper::HandOff(const std::function<void(RunFrontEnd&)>& call) {
-  RunFrontEnd& frontEnd = *setup_.frontEnd;
-  const bool handed = HandQuietly([&call, &frontEnd] {
-    try {
-      call(frontEnd);
-    } catch (const std::exception&) {
-      throw;
-    } catch (...) {
-      throw std::runtime_error("неизвестная ошибка");  // so that a phase reports it too
-    }
-  });
-  if (!handed) throw RunAbandoned();
-}
-
-bool TScraper::HandQuietly(const std::function<void()>& callback) {
-  if (!runEnded_.stop_requested() &&
-      setup_.handOff->InvokeAndWait(callback, runEnded_.get_token())) {
-    return true;
-  }
-  Abandon();  // the window has let go of its hand-off: the program is quitting
-  return false;
-}
-
-void TScraper::AddLogLine(const std::string& text) {
-  Report([&text](RunFrontEnd& frontEnd) { frontEnd.AppendLine(LogLine(text)); });
-}
-
 void TScraper::UpdateProgress() {
-  Report([position = ProgressBarPosition, maximum = ProgressBarMax](RunFrontEnd& frontEnd) {
-    frontEnd.UpdateProgress(position, maximum);
-  });
+  ThrowIfAbandoned();
+  log_->SetProgress({ProgressBarPosition, ProgressBarMax});
+  PausePoint();
 }
 
 void TScraper::LogWorkbookLine(const std::string& text) {
   // Called from inside the workbook, which must not be unwound: an abandoned run is
   // noticed at the run's next pause point instead.
-  RunFrontEnd& frontEnd = *setup_.frontEnd;
-  if (HandQuietly([&frontEnd, &text] { frontEnd.AppendLine(LogLine(text)); })) {
-    WaitWhileSuspended();
-  }
+  if (runEnded_.stop_requested()) return;
+  log_->Add(text);
+  WaitWhileSuspended();
 }
 
 // ---- The journal ----
@@ -459,7 +480,7 @@ JournalNotes TScraper::OpenInJournal() {
   start.listingUrls.assign(lists_.PendingUrls.begin(), lists_.PendingUrls.end());
   start.testExport = inputs_.testExport;
   start.baseUrl = setup_.baseUrl;
-  start.startedAt = Now();
+  start.startedAt = setup_.clock.now();
   return setup_.journal->RunStarted(start);
 }
 
@@ -472,7 +493,14 @@ void TScraper::Journal(Call call) {
 JournalNotes TScraper::EndInJournal(RunEnd how) {
   if (!journalOpen_) return {};
   journalOpen_ = false;
-  return setup_.journal->RunEnded(how, Now());
+  return setup_.journal->RunEnded(how, setup_.clock.now());
+}
+
+// ---- Pause points and waits ----
+
+void TScraper::ThrowIfAbandoned() const {
+  MutexLock lock(gateMutex_);
+  if (abandoned_) throw RunAbandoned();
 }
 
 void TScraper::PausePoint() {
@@ -490,16 +518,30 @@ bool TScraper::WaitWhileSuspended() {
   return !abandoned_;
 }
 
-void TScraper::LoopSleep() {
+// One loop sleep, shorter when the next start falls due first, and over at once when a
+// worker has finished since the loop last woke (or one waits to be collected); then the
+// pause point.
+void TScraper::LoopSleep(const Phase& phase) {
+  auto until = std::chrono::steady_clock::now() + setup_.clock.loopSleep;
+  if (StartDue(phase)) until = std::min(until, std::max(nextStart_, std::chrono::steady_clock::now()));
+  const bool collectable = phase.workers.FinishedCount() > 0;
   {
-    const auto until = std::chrono::steady_clock::now() + setup_.timings.loopSleep;
     MutexLock lock(gateMutex_);
-    while (!abandoned_ && WokenBefore(until)) {
+    while (!collectable && !abandoned_ && finishes_ == finishesSeen_ && WokenBefore(until)) {
     }
+    finishesSeen_ = finishes_;
   }
   PausePoint();
 }
 
-bool TScraper::WokenBefore(std::chrono::steady_clock::time_point until) const {
+void TScraper::WorkerFinished() {
+  {
+    MutexLock lock(gateMutex_);
+    ++finishes_;
+  }
+  gate_.notify_all();
+}
+
+bool TScraper::WokenBefore(SteadyTime until) const {
   return gate_.wait_until(gateMutex_, until) == std::cv_status::no_timeout;
 }

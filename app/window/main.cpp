@@ -1,6 +1,6 @@
-// The program entry: the library set-up, the settings, the program's folders, the results
-// store, the main window, its first-show checks, the offer of an interrupted run and the
-// event loop. The command line is not read.
+// The program entry: the library set-up, the settings, the program's folders and session,
+// the main window, its first-show checks, the offer of an interrupted run and the event
+// loop. The command line is not read.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -13,15 +13,15 @@
 #include "app/environment_check.h"
 #include "app/keyring.h"
 #include "app/program_folders.h"
-#include "app/program_journal.h"
+#include "app/program_run_setup.h"
+#include "app/program_session.h"
 #include "app/program_version.h"
+#include "app/results_opener.h"
 #include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
-#include "app/window/program_run.h"
 #include "app/window/termination_signals.h"
 #include "fetch/curl_global.h"
-#include "scraper/results_folder.h"
 
 namespace {
 
@@ -35,20 +35,14 @@ int RunWindow(const Settings& settings) {
   const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
   if (const auto failure = CreateProgramFolders(folders))
     std::cerr << "producer-scraper: " << *failure << '\n';
-  RunSetup runSetup =
-      ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
-  runSetup.journal = std::make_shared<ProgramJournal>(folders.dataFolder);  // opened at its first use
-  MainFormSetup setup;
-  setup.displayName = settings.displayName;
-  setup.folders = folders;
-  setup.journal = runSetup.journal;
-  setup.dismissRun = ScraperRunDismisser(runSetup, folders.dataFolder);
-  setup.makeRun = ScraperRunMaker(std::move(runSetup), folders.dataFolder, OpenDesktopKeyring());
-  TMainForm form(std::move(setup));
+  RunSetup runs = ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
+  runs.openResults = DesktopResultsOpener();
+  ProgramSession session(folders, std::move(runs), OpenDesktopKeyring());
+  TMainForm form({settings.displayName, &session, nullptr});
   // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
   const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
   if (!form.FormShow() || terminationSignals.Received()) return 0;
-  RemoveAbandonedResultsFolders();  // what killed instances left in the temp folder
+  session.RemoveLeftovers();  // what killed instances left in the temp folder
   form.show();
   form.OfferInterruptedRun();
   if (terminationSignals.Received()) return 0;  // it closed the window while asking

@@ -1,19 +1,16 @@
 #include "app/window/main_window.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 
-#include "app/category_file.h"
-#include "app/environment_check.h"
 #include "app/interrupted_run.h"
 #include "app/messages.h"
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
+#include "app/window/passphrase_dialog.h"
 #include "app/window/window_fonts.h"
 #include "base/log_timestamp.h"
-#include "text/log_text.h"
+#include "scraper/progress_display.h"
 
 namespace {
 
@@ -21,12 +18,6 @@ constexpr char kCaptionPrefix[] = "Парсер производителей с 
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string WithTrailingSeparator(const std::filesystem::path& directory) {
-  std::string text = directory.string();
-  if (text.empty() || text.back() != '/') text += '/';
-  return text;
 }
 
 }  // namespace
@@ -47,13 +38,16 @@ TMainForm::TMainForm(MainFormSetup setup)
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
       setup_(std::move(setup)),
-      opener_(setup_.resultsOpener),
       handOff_([this] {
-        QMetaObject::invokeMethod(this, [this] { handOff_.RunPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              handOff_.RunPending();
+              if (shownLog_) ShowNews(shownLog_);  // what the run's step logged, at once
+            },
+            Qt::QueuedConnection);
       }),
-      runControl_(std::make_unique<RunControl>(
-          *this, [this] { return setup_.makeRun(*this, handOff_, nullptr); },
-          [] { return FormatLogTimestamp(); }, setup_.journal)) {
+      runControl_(std::make_unique<RunControl>(*this, [this] { return MakeRun(nullptr); })) {
   setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
   SetUpControls();
   SetUpTabOrder();
@@ -67,7 +61,8 @@ TMainForm::TMainForm(MainFormSetup setup)
 
 TMainForm::~TMainForm() {
   AbandonRun();
-  runControl_.reset();  // waits for the run's thread, now outside every hand-off
+  // No thread of the session may reach the window's queue or post to it once it is gone.
+  if (setup_.session != nullptr) setup_.session->WaitForThreads();
 }
 
 void TMainForm::SetUpControls() {
@@ -147,19 +142,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::AbandonRun() {
-  closing_ = true;
+  closing_.request_stop();
   handOff_.ReleaseAll();
+  if (shownLog_) shownLog_->Watch(nullptr);
   if (runControl_ && runControl_->CurrentRun()) runControl_->CurrentRun()->Abandon();
 }
 
 bool TMainForm::FormShow() {
-  if (ArchiveChecksApply(setup_.folders)) {
-    const std::string directory = WithTrailingSeparator(setup_.folders.programFolder);
-    const EnvironmentProblem problem = CheckEnvironment(directory, RegularFileExists);
-    if (problem != EnvironmentProblem::None) {
-      ShowCentredMessage(messages::kEnvironmentCaption, EnvironmentMessageText(problem));
-      return false;
-    }
+  if (const std::optional<SessionNotice> refusal = setup_.session->PlaceRefusal()) {
+    ShowNotice(*refusal);
+    return false;
   }
   try {
     LoadCatsList();
@@ -178,39 +170,122 @@ void TMainForm::ShowLoadError(const std::exception_ptr& error) {
     text = known.what();
   } catch (...) {
   }
-  ShowCentredMessage(windowTitle().toStdString(), text, QMessageBox::Critical);
+  ShowNotice({SessionNotice::Kind::Error, {}, text, {}});
+}
+
+void TMainForm::ShowNotice(const SessionNotice& notice) {
+  const QMessageBox::Icon icon = notice.kind == SessionNotice::Kind::Warning ? QMessageBox::Warning
+                                 : notice.kind == SessionNotice::Kind::Error ? QMessageBox::Critical
+                                                                             : QMessageBox::NoIcon;
+  const std::string caption = notice.caption.empty() ? windowTitle().toStdString() : notice.caption;
+  ShowCentredMessage(caption, notice.text, icon);
 }
 
 void TMainForm::LoadCatsList() {
-  const CategoryFileReading reading = setup_.readCategories(setup_.folders.configFolder);
-  switch (reading.outcome) {
-    case CategoryFileReading::Outcome::Missing: {
-      const MissingCategoryFileMessage missing = MissingCategoryFileMessageFor(setup_.folders);
-      ShowCentredMessage(missing.caption, missing.text, QMessageBox::Warning);
-      return;
-    }
-    case CategoryFileReading::Outcome::Unreadable:
-      ShowCentredMessage(windowTitle().toStdString(), reading.errorText, QMessageBox::Critical);
-      return;
-    case CategoryFileReading::Outcome::Loaded:
-      CatsListBox->ShowEntries(reading.entries);
-      return;
+  const CategoryList list =
+      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  if (list.loaded) {
+    CatsListBox->ShowEntries(list.entries);
+  } else if (list.notice) {
+    ShowNotice(*list.notice);
   }
 }
 
 void TMainForm::OfferInterruptedRun() {
-  if (!setup_.journal) return;
-  std::optional<InterruptedRun> claimed = setup_.journal->ClaimInterruptedRun();
+  std::optional<InterruptedRun> claimed = setup_.session->ClaimInterruptedRun();
   if (!claimed) return;
   auto run = std::make_shared<const InterruptedRun>(std::move(*claimed));
   const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
                                       InterruptedRunQuestion(*run), messages::kYes, messages::kNo);
-  if (closing_) return;  // the program is quitting (a signal closed every window): no answer
+  if (closing_.stop_requested()) return;  // the program is quitting: no answer
   if (yes) {
-    runControl_->Start([this, run] { return setup_.makeRun(*this, handOff_, run); });
-  } else if (setup_.dismissRun) {
-    setup_.dismissRun(*this, *run);
+    runControl_->Start([this, run] { return MakeRun(run); });
+  } else {
+    ShowLog(setup_.session->DismissInterruptedRun(run, closing_.get_token()), false);
   }
+}
+
+// The inputs are read at the click; a start that may not go ahead logs why in the memo.
+std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedRun> continued) {
+  RunRequest request;
+  if (!continued) request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked()};
+  request.continued = std::move(continued);
+  PassphraseDialogPrompt prompt;
+  request.prompt = &prompt;
+  request.handOff = &handOff_;
+  request.resumeTimer = this;
+  MadeRun made = setup_.session->MakeRun(request);
+  if (!made.run) {
+    AppendLine(FormatLogTimestamp() + made.refusal);
+    return nullptr;
+  }
+  ShowLog(made.run->Log(), true);
+  return made.run;
+}
+
+void TMainForm::ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked) {
+  if (shownLog_) shownLog_->Watch(nullptr);
+  shownLog_ = std::move(log);
+  shownLines_ = 0;
+  shownProgress_ = {};
+  shownState_ = RunState::Created;
+  locksRunControls_ = runControlsLocked;
+  LogsMemo->ClearLines();
+  ShowSoon();
+  if (runControlsLocked) SetRunControlsEnabled(false);
+  std::weak_ptr<RunLog> watched = shownLog_;
+  shownLog_->Watch([this, watched] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, watched] {
+          if (const std::shared_ptr<RunLog> alive = watched.lock()) ShowNews(alive);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// What a watched log brought: its new lines, its progress when it has changed (so a stop's
+// reset of the bar stays until the run reports again), and the run controls back once the
+// run has ended.
+void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
+  if (log != shownLog_) return;  // a log no longer shown
+  const RunLogNews news = log->News(shownLines_);
+  for (const std::string& line : news.lines) LogsMemo->AddLine(Q(line));
+  shownLines_ = news.firstLine + news.lines.size();
+  if (news.progress != shownProgress_) {
+    shownProgress_ = news.progress;
+    const ShownProgress shown = ShowProgress(news.progress);
+    ProgressBar->SetRunMaximum(shown.maximum);
+    ProgressBar->SetRunPosition(shown.position);
+    ProgressBar->setToolTip(Q(shown.hint));
+  }
+  shownState_ = news.state;
+  if (locksRunControls_ && news.state == RunState::Ended) {
+    locksRunControls_ = false;
+    SetRunControlsEnabled(true);
+  }
+  ShowSoon();
+}
+
+void TMainForm::PauseButtonClick() {
+  runControl_->PauseButtonClick();
+  if (shownLog_) ShowNews(shownLog_);
+}
+
+void TMainForm::StopButtonClick() {
+  runControl_->StopButtonClick();
+  if (shownLog_) ShowNews(shownLog_);
+}
+
+void TMainForm::ResumeTimerTimer() {
+  runControl_->ResumeTimerTimer();
+  if (shownLog_) ShowNews(shownLog_);
+}
+
+void TMainForm::SetRunControlsEnabled(bool enabled) {
+  CatsListBox->setEnabled(enabled);
+  CheckBox1->setEnabled(enabled);
+  StartButton->setEnabled(enabled);
 }
 
 void TMainForm::AppendLine(const std::string& line) {
@@ -218,23 +293,16 @@ void TMainForm::AppendLine(const std::string& line) {
   ShowSoon();
 }
 
-void TMainForm::ClearLog() { LogsMemo->ClearLines(); }
-
 std::vector<std::string> TMainForm::LogLines() const { return LogsMemo->Lines(); }
 
-void TMainForm::SetProgressMax(int maximum) {
-  ProgressBar->SetRunMaximum(maximum);
-  ShowSoon();
-}
+int TMainForm::ProgressMax() const { return ProgressBar->RunMaximum(); }
+
+int TMainForm::ProgressPosition() const { return ProgressBar->RunPosition(); }
 
 void TMainForm::SetProgressPosition(int position) {
   ProgressBar->SetRunPosition(position);
   ShowSoon();
 }
-
-int TMainForm::ProgressMax() const { return ProgressBar->RunMaximum(); }
-
-int TMainForm::ProgressPosition() const { return ProgressBar->RunPosition(); }
 
 void TMainForm::ShowSoon() {
   if (!displayTimer_.isActive()) displayTimer_.start();
@@ -245,53 +313,12 @@ void TMainForm::ShowRunChanges() {
   ProgressBar->ShowRunValues();
 }
 
-void TMainForm::SetProgressHint(const std::string& hint) { ProgressBar->setToolTip(Q(hint)); }
-
-void TMainForm::SetCategoryListEnabled(bool enabled) { CatsListBox->setEnabled(enabled); }
-
-void TMainForm::SetTestExportEnabled(bool enabled) { CheckBox1->setEnabled(enabled); }
-
-void TMainForm::SetStartEnabled(bool enabled) { StartButton->setEnabled(enabled); }
-
-void TMainForm::ArmResumeTimer(int intervalMs) {
-  ResumeTimer->setInterval(intervalMs);
+void TMainForm::Arm(std::chrono::milliseconds interval) {
+  ResumeTimer->setInterval(static_cast<int>(interval.count()));
   ResumeTimer->start();
 }
 
 void TMainForm::DisableResumeTimer() { ResumeTimer->stop(); }
-
-std::vector<std::optional<std::string>> TMainForm::SelectedListingUrls() const {
-  return CatsListBox->SelectedListingUrls();
-}
-
-bool TMainForm::TestExportChecked() const { return CheckBox1->isChecked(); }
-
-void TMainForm::ShowResults(const std::filesystem::path& file) {
-  AppendLine(FormatLogTimestamp() + std::string(messages::kResultsFile) + OneLine(file.string()));
-  if (!OpenResults(file)) {
-    AppendLine(FormatLogTimestamp() + std::string(messages::kResultsNotOpened) +
-               OneLine(file.string()));
-  }
-}
-
-// The run waits in its hand-off meanwhile, so its end line and log file come after what
-// this logs; the window's own events go on being handled.
-bool TMainForm::OpenResults(const std::filesystem::path& file) {
-  constexpr int kPollMs = 20;
-  opener_.Start(file);
-  QElapsedTimer waited;
-  waited.start();
-  QEventLoop wait;
-  QTimer poll;
-  connect(&poll, &QTimer::timeout, &wait, [&] {
-    if (opener_.Poll() != DesktopOpener::Status::Running || closing_ ||
-        waited.elapsed() >= setup_.openerWait.count())
-      wait.quit();
-  });
-  poll.start(kPollMs);
-  if (opener_.Poll() == DesktopOpener::Status::Running) wait.exec();
-  return opener_.Poll() != DesktopOpener::Status::Failed;
-}
 
 bool TMainForm::AnyCategorySelected() const { return CatsListBox->AnySelected(); }
 

@@ -1,29 +1,31 @@
 // The main window TMainForm: the category list, the start, pause and stop buttons, the
 // test-export check box, the log memo, the progress bar and the resume timer, placed by
-// the designed layout and kept anchored on resize. It is the run's view (RunView) and
-// the run control's view (RunControlView); its button clicks and timer ticks go to its
-// RunControl.
+// the designed layout and kept anchored on resize. Its button clicks and timer ticks go
+// to its RunControl; it is the run control's view and the runs' resume timer; it shows
+// the log of the current run (or of an interrupted run being closed) by watching it.
 //
 // Threads: every member runs on the window thread, the thread that created the window.
-// Runs reach the window only through HandOff(), a queue that the window empties from its
-// own event loop.
+// A run's log wakes the window through a queued call and is read then; the one step a run
+// takes on the window thread (its error pause) comes through HandOff(), a queue the window
+// empties from its own event loop. The window never waits for a run while it is open.
 //
-// Pace: the log lines and progress values a run hands over are kept at once (LogLines()
-// and the progress read back have them), and shown together once kDisplayInterval after
-// the first of them, so the window paints a few times a second however fast they come.
+// Pace: the lines and progress a watched log brings are kept at once (LogLines() and the
+// progress read back have them), and shown together once kDisplayInterval after the first
+// of them, so the window paints a few times a second however fast they come.
 //
 // Ownership: the window owns its controls, its hand-off queue and its run control, and so
-// the current run. Closing the window abandons a run still going (its thread ends within
-// about 2 s and writes no log file, and the run stays interrupted in the journal);
-// destroying the window waits for that run's thread.
+// a share of the current run; the session, which makes the runs and owns their threads,
+// is not owned and outlives the window. Closing the window abandons a run still going
+// (it ends within about 2 s, writes no log file and stays interrupted in the journal);
+// destroying the window waits until the session's threads have ended.
 #pragma once
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,47 +36,27 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/category_file.h"
-#include "app/program_folders.h"
+#include "app/program_session.h"
 #include "app/run_control.h"
 #include "app/window/category_list_box.h"
-#include "app/window/desktop_opener.h"
 #include "app/window/run_log_memo.h"
 #include "app/window/run_progress_bar.h"
 #include "base/hand_off_queue.h"
-#include "scraper/run_journal.h"
-#include "scraper/run_view.h"
+#include "scraper/resume_timer.h"
+#include "scraper/run_log.h"
 
-// Makes a new run, not started, that shows itself on `view` through `handOff`: the
-// continuation of `continued` (claimed from the window's journal), or a new run for null.
-using RunMaker = std::function<std::shared_ptr<RunHandle>(
-    RunView& view, WindowHandOff& handOff, std::shared_ptr<const InterruptedRun> continued)>;
-// Ends the interrupted run the user chose not to continue, showing it on `view`
-// (DismissInterruptedRun of app/interrupted_run.h, with the program's workbook and log
-// folder).
-using RunDismisser = std::function<void(RunView& view, const InterruptedRun& run)>;
-// Reads the category file of a directory (ReadCategoryFile; tests may stand in for it).
-using CategoryReader = std::function<CategoryFileReading(const std::filesystem::path& directory)>;
 // "Парсер производителей с сайта " and the catalog display name: the application title
 // and the window's caption.
 std::string ApplicationTitle(std::string_view displayName);
 
 struct MainFormSetup {
-  std::string displayName;                    // completes the caption
-  ProgramFolders folders;  // where categories.txt is read; which start-up checks apply
-  RunMaker makeRun;
-  CategoryReader readCategories = ReadCategoryFile;
-  // The desktop's opener for the results file, and how long the window waits for it to
-  // end: one still running then counts as having opened the file.
-  std::string resultsOpener = "xdg-open";
-  std::chrono::milliseconds openerWait{5000};
-  // The journal the runs report to (the same one makeRun gives them): the run control's
-  // lines go to it, and OfferInterruptedRun asks it for an interrupted run. Null: none.
-  std::shared_ptr<RunJournal> journal;
-  RunDismisser dismissRun;
+  std::string displayName;           // completes the caption
+  ProgramSession* session = nullptr;  // not owned; outlives the window
+  // Reads the category file (tests may stand in for the session's).
+  std::function<CategoryList()> readCategories;
 };
 
-class TMainForm : public QWidget, public RunView, public RunControlView {
+class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
  public:
   static constexpr int kClientWidth = 874;
   static constexpr int kClientHeight = 488;
@@ -93,49 +75,50 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   // unreadable file is reported in a message box (a missing one names the folder where it
   // belongs, for an installed program) and leaves the list as it was.
   void LoadCatsList();
-  // After FormShow, once the window is shown: claims the journal's interrupted run, if
+  // After FormShow, once the window is shown: claims the session's interrupted run, if
   // there is one, and asks whether to continue it (caption "Внимание!", "Да" the
   // default). "Да" starts its continuation as the current run; "Нет" (also closing the
-  // box) ends it (dismissRun) and leaves the window idle. When the window is closed
-  // meanwhile (the program is quitting), neither: the run stays interrupted.
+  // box) ends it on the session's thread and shows its log, leaving the window idle.
+  // When the window is closed meanwhile (the program is quitting), neither: the run stays
+  // interrupted.
   void OfferInterruptedRun();
 
-  // Button clicks and the timer tick, as the controls deliver them.
+  // Button clicks and the timer tick, as the controls deliver them. The line a click
+  // writes into the run's log is in the memo when the handler returns.
   void StartButtonClick() { runControl_->StartButtonClick(); }
-  void PauseButtonClick() { runControl_->PauseButtonClick(); }
-  void StopButtonClick() { runControl_->StopButtonClick(); }
-  void ResumeTimerTimer() { runControl_->ResumeTimerTimer(); }
+  void PauseButtonClick();
+  void StopButtonClick();
+  void ResumeTimerTimer();
 
   WindowHandOff& HandOff() { return handOff_; }
   // Whether kept log lines or progress values wait to be shown (tests wait for it).
   bool DisplayPending() const { return displayTimer_.isActive(); }
   const std::shared_ptr<RunHandle>& CurrentRun() const { return runControl_->CurrentRun(); }
+  // The log the memo shows, when it shows one, and whether it has ended with every line
+  // it holds taken into the memo.
+  const std::shared_ptr<RunLog>& ShownLog() const { return shownLog_; }
+  bool ShownLogEnded() const { return shownLog_ && shownState_ == RunState::Ended; }
 
-  // RunView
-  void AppendLine(const std::string& line) override;
-  void ClearLog() override;
-  std::vector<std::string> LogLines() const override;
-  void SetProgressMax(int maximum) override;
-  void SetProgressPosition(int position) override;
-  int ProgressMax() const override;
-  int ProgressPosition() const override;
-  void SetProgressHint(const std::string& hint) override;
-  void SetCategoryListEnabled(bool enabled) override;
-  void SetTestExportEnabled(bool enabled) override;
-  void SetStartEnabled(bool enabled) override;
-  void ArmResumeTimer(int intervalMs) override;
-  std::vector<std::optional<std::string>> SelectedListingUrls() const override;
-  bool TestExportChecked() const override;
-  // Logs where the file is, then opens it with the desktop's opener and waits for the
-  // opener (at most setup.openerWait, handling the window's events meanwhile); when it
-  // fails, logs so with the path. So both lines come before the run's end line.
-  void ShowResults(const std::filesystem::path& file) override;
+  // The memo: a line of the window's own (not of a run), and every line, waiting or shown.
+  void AppendLine(const std::string& line);
+  std::vector<std::string> LogLines() const;
+  // The progress as the bar holds it (clamped, as shown).
+  int ProgressMax() const;
+  int ProgressPosition() const;
 
-  // RunControlView (SetProgressPosition is shared with RunView)
+  // Shows `log` from its first line on, in place of what the memo held, and follows it;
+  // `runControlsLocked`: the category list, the check box and the start button stay
+  // disabled until the log ends.
+  void ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked);
+
+  // RunControlView
   bool AnyCategorySelected() const override;
   void ShowNoSelectionMessage() override;
-  void AppendLogLine(const std::string& line) override { AppendLine(line); }
   void DisableResumeTimer() override;
+  void SetProgressPosition(int position) override;
+
+  // ResumeTimer: the run's error pause arms ResumeTimer.
+  void Arm(std::chrono::milliseconds interval) override;
 
   // The controls, by their component names.
   RunProgressBar* const ProgressBar;
@@ -160,14 +143,21 @@ class TMainForm : public QWidget, public RunView, public RunControlView {
   void PlaceControls();
   void AbandonRun();
   void ShowLoadError(const std::exception_ptr& error);
-  bool OpenResults(const std::filesystem::path& file);
+  void ShowNotice(const SessionNotice& notice);
+  std::shared_ptr<RunHandle> MakeRun(std::shared_ptr<const InterruptedRun> continued);
+  void ShowNews(const std::shared_ptr<RunLog>& log);
+  void SetRunControlsEnabled(bool enabled);
   void ShowSoon();
   void ShowRunChanges();
 
   MainFormSetup setup_;
-  DesktopOpener opener_;
-  bool closing_ = false;  // the window was closed: waits end at once
+  std::stop_source closing_;  // the window was closed: what it waits for ends at once
   HandOffQueue handOff_;
   QTimer displayTimer_;  // shows the kept lines and progress once it has run out
   std::unique_ptr<RunControl> runControl_;
+  std::shared_ptr<RunLog> shownLog_;
+  std::size_t shownLines_ = 0;    // lines of shownLog_ taken into the memo
+  std::optional<RunProgress> shownProgress_;  // the last progress taken from shownLog_
+  RunState shownState_ = RunState::Created;  // the last state taken from shownLog_
+  bool locksRunControls_ = false;  // shownLog_ is a run's: its end unlocks them
 };

@@ -2,8 +2,8 @@
 // does. The signal handler only writes the signal's number into a pipe (the self-pipe
 // way, app/signal_pipe.h); the window thread's event loop watches the pipe's other end
 // and calls `onSignal` there, so the program ends along its ordinary close path: a run
-// still going is abandoned, no log file is written for it, nothing hangs on a hand-off. After its first
-// delivery a signal has its default action again, so a second one ends at once a
+// still going is abandoned, no log file is written for it, nothing hangs on a hand-off.
+// After its first delivery a signal has its default action again, so a second one ends at once a
 // program that could not end by itself. A signal that the program was started to ignore
 // (as nohup does with SIGHUP) stays ignored.
 //

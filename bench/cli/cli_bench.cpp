@@ -3,7 +3,7 @@
 // producers) with the program's real timings, writing its .xlsx workbook. The catalog
 // server runs in another child process, so the CPU time and peak memory measured are the
 // command line's own (all its threads: run, fetch workers with a full TLS handshake per
-// page, the main thread carrying the hand-offs), without and with the results store in
+// page, the main thread printing the run's log), without and with the results store in
 // the folder. Compare with bench_run's whole runs, the same runs on the core without a
 // front end.
 #include <chrono>

@@ -3,8 +3,8 @@
 // categories x N listing pages x 20 producers with the program's real timings (100 ms
 // loop sleeps), each without and with the results store. The catalog server runs in a
 // child process, so the CPU time and memory measured are the run's own (run thread,
-// fetch workers with a full TLS handshake per page, window thread, real .xlsx workbook,
-// the store's commits with synchronous=FULL). The store goes into a new folder of the
+// fetch workers with a full TLS handshake per page, real .xlsx workbook, the store's
+// commits with synchronous=FULL). The store goes into a new folder of the
 // working folder (a real disk, as the program's folder; RUN_BENCH_STORE_DIR names
 // another).
 #include <unistd.h>
@@ -23,16 +23,13 @@
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
-#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "store/results_store.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_server_process.h"
 #include "tests/catalog_server/catalog_test_server.h"
-#include "tests/support/plain_run_view.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
-#include "tests/support/test_window_thread.h"
 
 namespace {
 
@@ -98,16 +95,19 @@ class StoreFolder {
 void WholeRun(int pagesPerCategory, bool withStore) {
   const Catalog catalog = BenchCatalog(3, pagesPerCategory);
   CatalogServerProcess server{CatalogSite(catalog)};
-  TestWindowThread window;
-  std::vector<std::optional<std::string>> selection;
-  for (const auto& category : catalog.categories) selection.push_back(server.BaseUrl() + category.path);
-  PlainRunView view(std::move(selection));
   const TempFolder logFolder("bench-run-logs");
   const std::filesystem::path& logDir = logFolder.path();
 
   RunSetup setup;
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir);
-  setup.handOff = &window.HandOff();
+  for (const auto& category : catalog.categories) {
+    setup.inputs.selection.push_back(server.BaseUrl() + category.path);
+  }
+  setup.logDirectory = logDir;
+  std::vector<std::filesystem::path> shown;  // by the run's thread, read once it has finished
+  setup.openResults = [&shown](const std::filesystem::path& file, std::stop_token) {
+    shown.push_back(file);
+    return true;
+  };
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logDir / "no-proxy.txt";
@@ -122,7 +122,6 @@ void WholeRun(int pagesPerCategory, bool withStore) {
       std::exit(1);
     }
     setup.journal = std::move(*store);
-    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logDir, setup.journal);
   }
 
   const int listingPages = 3 * pagesPerCategory;
@@ -156,7 +155,7 @@ void WholeRun(int pagesPerCategory, bool withStore) {
               static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
-  for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
+  for (const std::filesystem::path& file : shown) std::filesystem::remove_all(file.parent_path());
 }
 
 }  // namespace

@@ -21,8 +21,9 @@
 
 #include "app/program_folders.h"
 #include "app/program_run_setup.h"
+#include "app/program_session.h"
+#include "app/results_opener.h"
 #include "app/window/main_window.h"
-#include "app/window/program_run.h"
 #include "bench/bench_catalog.h"
 #include "bench/process_usage.h"
 #include "bench/tls_group.h"
@@ -61,21 +62,18 @@ struct Folders {
   TempFolder results{"bench-window-results"};
 };
 
-MainFormSetup WindowSetup(const std::string& baseUrl, const Folders& folders) {
+// The program's session, as the program entry makes it, on the test certificates.
+std::unique_ptr<ProgramSession> Session(const std::string& baseUrl, const Folders& folders) {
+  const ProgramFolders programFolders = PortableFolders(folders.executable.path());
   RunSetup run = ProgramRunSetup(baseUrl, SharedSecret::Copy(TestKeyPassphrase()),
-                                 TestCertsDir() / "ca.pem",
-                                 PortableFolders(folders.executable.path()));
+                                 TestCertsDir() / "ca.pem", programFolders);
   run.fetch.certFile = TestCertsDir() / "01cert.pem";
   run.fetch.keyFile = TestCertsDir() / "01key.pem";
   run.workbook = [folder = folders.results.path()](WorkbookLog log) {
     return std::make_unique<XlsxResultsWorkbook>(std::move(log), folder);
   };
-  MainFormSetup setup;
-  setup.displayName = "bench.test";
-  setup.folders = PortableFolders(folders.executable.path());
-  setup.makeRun = ScraperRunMaker(std::move(run), folders.executable.path());
-  setup.resultsOpener = "true";
-  return setup;
+  run.openResults = DesktopResultsOpener("true");
+  return std::make_unique<ProgramSession>(programFolders, std::move(run), nullptr);
 }
 
 void WriteCategories(const Catalog& catalog, const std::string& baseUrl, const Folders& folders) {
@@ -91,12 +89,12 @@ bool RunToItsEnd(TMainForm& form, std::chrono::minutes bound) {
   QTimer look;
   const auto until = Clock::now() + bound;
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    const bool finished = form.CurrentRun() && form.CurrentRun()->Finished();
+    const bool finished = form.CurrentRun() && form.ShownLogEnded();
     if (finished || Clock::now() > until) loop.quit();
   });
   look.start(500);
   loop.exec();
-  return form.CurrentRun() && form.CurrentRun()->Finished();
+  return form.CurrentRun() && form.ShownLogEnded();
 }
 
 }  // namespace
@@ -111,7 +109,8 @@ int main(int argc, char** argv) {
 
   const Folders folders;
   WriteCategories(catalog, server.BaseUrl(), folders);
-  TMainForm form(WindowSetup(server.BaseUrl(), folders));
+  const std::unique_ptr<ProgramSession> session = Session(server.BaseUrl(), folders);
+  TMainForm form({"bench.test", session.get(), nullptr});
   form.LoadCatsList();
   form.show();
   form.CatsListBox->selectAll();

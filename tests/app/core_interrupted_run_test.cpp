@@ -13,7 +13,6 @@
 #include "store/results_store.h"
 #include "tests/scraper/run_test_view.h"
 #include "tests/store/store_samples.h"
-#include "tests/support/plain_run_view.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_files.h"
 
@@ -89,20 +88,26 @@ TEST_P(Dismissal, ClosesTheRunAsAStopDoes) {
   std::unique_ptr<ResultsStore> store = std::move(*ResultsStore::Open(File()));
   std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
   ASSERT_TRUE(run);
-  PlainRunView view({});
   auto book = std::make_shared<WorkbookRecord>();
-  DismissInterruptedRun(*store, *run, view, logFolder.path(), RecordingWorkbooks(book));
+  std::vector<std::filesystem::path> shownFiles;
+  const ResultsOpener opener = [&shownFiles](const std::filesystem::path& file, std::stop_token) {
+    shownFiles.push_back(file);
+    return true;
+  };
+  RunLog log;
+  DismissInterruptedRun(*store, *run, log, {RecordingWorkbooks(book), opener, logFolder.path(), 7, {}});
+  EXPECT_EQ(log.State(), RunState::Ended);
 
   std::vector<std::string> rows;
   for (const ProducerRecord& record : book->rows) rows.push_back(record.cardUrl);
   EXPECT_EQ(rows, GetParam().rows);
   const bool shown = !GetParam().rows.empty();
   EXPECT_EQ(book->calls.empty(), !shown);
-  EXPECT_EQ(view.Shown(), shown ? std::vector<std::filesystem::path>{"results.xlsx"}
-                                : std::vector<std::filesystem::path>{});
+  EXPECT_EQ(shownFiles, shown ? std::vector<std::filesystem::path>{"results.xlsx"}
+                               : std::vector<std::filesystem::path>{});
 
   // The log: the stored lines, then the closing ones, all of them in the log file.
-  const std::vector<std::string> lines = view.Lines();
+  const std::vector<std::string> lines = log.Lines();
   ASSERT_GE(lines.size(), run->logLines.size() + 1);
   const auto closingLines = lines.begin() + static_cast<long>(run->logLines.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), closingLines), run->logLines);
@@ -113,10 +118,12 @@ TEST_P(Dismissal, ClosesTheRunAsAStopDoes) {
   ASSERT_FALSE(closing.empty());
   const std::vector<std::filesystem::path> logs = LogFiles(logFolder.path());
   ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].filename(), "log-7.txt");
   EXPECT_EQ(closing.back(), "Работа завершена, лог записан в " + logs[0].string());
   closing.pop_back();
-  EXPECT_EQ(closing, shown ? std::vector<std::string>{"Открываем файл с результатами"}
-                           : std::vector<std::string>{});
+  const std::vector<std::string> shownLines = {"Открываем файл с результатами",
+                                               "Файл с результатами: results.xlsx"};
+  EXPECT_EQ(closing, shown ? shownLines : std::vector<std::string>{});
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   EXPECT_EQ(ReadBytes(logs[0]), bytes);

@@ -8,32 +8,48 @@
 
 #include "app/messages.h"
 #include "app/run_control.h"
-#include "store/results_store.h"
-#include "tests/support/temp_folder.h"
+#include "base/log_timestamp.h"
 
 namespace {
 
 using Journal = std::vector<std::string>;
 
+// A fixed moment of the runs' clock, and the time stamp of its lines.
+const std::chrono::system_clock::time_point kMoment{std::chrono::seconds(1'766'075'735)};
+const std::string kStamp = FormatLogTimestamp(std::chrono::system_clock::to_time_t(kMoment));
+
 // A run as the window sees it: Suspended from Suspend to Resume; it ends (Finished) only
-// when the test lets it and its stop request is set while it is not suspended.
+// when the test lets it and its stop request is set while it is not suspended. The lines
+// of its log go to `lines` too.
 class RunDouble : public RunHandle {
  public:
-  RunDouble(int id, Journal& journal) : id_(id), journal_(journal) {}
+  RunDouble(int id, Journal& journal, std::vector<std::string>* lines = nullptr)
+      : id_(id), journal_(journal), log_(MakeLog(lines)) {}
   void Resume() override { Note("Resume"), suspended_ = false; }
   void Suspend() override { Note("Suspend"), suspended_ = true; }
   void Terminate() override { Note("Terminate"), stopRequested_ = true; }
   bool Suspended() const override { return suspended_; }
   bool Finished() const override { return finished_; }
   void Abandon() override { Note("Abandon"); }
+  const std::shared_ptr<RunLog>& Log() const override { return log_; }
 
   void Finish() { finished_ = true; }
   void EndIfStopRequested() { finished_ = finished_ || (stopRequested_ && !suspended_); }
 
  private:
+  static std::shared_ptr<RunLog> MakeLog(std::vector<std::string>* lines) {
+    RunClock clock;
+    clock.now = [] { return kMoment; };
+    RunLogTap tap;
+    if (lines != nullptr) {
+      tap = [lines](const RunLogEvent& event) { lines->push_back(kStamp + ": " + event.text); };
+    }
+    return std::make_shared<RunLog>(clock, tap);
+  }
   void Note(const char* call) { journal_.push_back(std::to_string(id_) + ":" + call); }
   int id_;
   Journal& journal_;
+  std::shared_ptr<RunLog> log_;
   bool suspended_ = true;  // created suspended
   bool finished_ = false;
   bool stopRequested_ = false;
@@ -43,18 +59,15 @@ class ViewDouble : public RunControlView {
  public:
   bool AnyCategorySelected() const override { return selected; }
   void ShowNoSelectionMessage() override { ++messagesShown; }
-  void AppendLogLine(const std::string& line) override { log.push_back(line); }
   void DisableResumeTimer() override { timerEnabled = false; }
   void SetProgressPosition(int position) override { progress = position; }
 
   bool selected = true;
   int messagesShown = 0;
-  std::vector<std::string> log;
+  std::vector<std::string> log;  // the lines the runs' logs took
   bool timerEnabled = false;
   int progress = 42;
 };
-
-constexpr const char* kStamp = "18.12.2026 16:35:35";
 
 std::string Line(std::string_view literal) { return kStamp + std::string(literal); }
 
@@ -77,11 +90,11 @@ class RunControlTest : public ::testing::Test {
   RunControl control{view,
                      [this]() -> std::shared_ptr<RunHandle> {
                        if (factoryGivesNothing) return nullptr;
-                       auto run = std::make_shared<RunDouble>(created.size() + 1, journal);
+                       auto run = std::make_shared<RunDouble>(created.size() + 1, journal,
+                                                              &view.log);
                        created.push_back(run);
                        return run;
-                     },
-                     [] { return std::string(kStamp); }};
+                     }};
 };
 
 // RunningTimerOn: running with the timer still enabled, after a pause click ended an error
@@ -176,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopNoRun", S::NoRun, E::Stop, {}, {}, false, false, 0},
         Row{"StopFinished", S::Finished, E::Stop, {}, {}, false, false, 1},
         Row{"StopRunning", S::Running, E::Stop, {"1:Terminate"}, {kStopping}, false, true, 1},
-        Row{"StopPaused", S::Paused, E::Stop, {"1:Resume", "1:Terminate"}, {kStopping}, false, true, 1},
-        Row{"StopErrorPause", S::ErrorPause, E::Stop, {"1:Resume", "1:Terminate"}, {kStopping}, true,
+        // A held run is told to stop before it is resumed, so it starts nothing more first.
+        Row{"StopPaused", S::Paused, E::Stop, {"1:Terminate", "1:Resume"}, {kStopping}, false, true, 1},
+        Row{"StopErrorPause", S::ErrorPause, E::Stop, {"1:Terminate", "1:Resume"}, {kStopping}, true,
             true, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -246,14 +260,15 @@ TEST_F(RunControlTest, FactoryWithoutARunKeepsCurrentRun) {
   EXPECT_TRUE(view.log.empty());
 }
 
-TEST(RunControlLog, LinesBeginWithTheSharedTimeStamp) {
+TEST(RunControlLog, LinesBeginWithTheLogsTimeStamp) {
   ViewDouble view;
   Journal journal;
   RunControl control(view, [&] { return std::make_shared<RunDouble>(1, journal); });
   control.StartButtonClick();
   control.StopButtonClick();
-  ASSERT_EQ(view.log.size(), 1u);
-  const std::string& line = view.log[0];
+  const std::vector<std::string> lines = control.CurrentRun()->Log()->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
   ASSERT_GT(line.size(), kStopping.size());
   EXPECT_TRUE(line.ends_with(kStopping)) << line;
   EXPECT_NE(line[0], ':') << line;
@@ -271,27 +286,6 @@ TEST_F(RunControlTest, StartNeedsNoSelectionAndLeavesALiveRunAlone) {
   EXPECT_EQ(view.messagesShown, 0);
   control.StartButtonClick();
   EXPECT_EQ(made, 1);
-}
-
-// The pause and stop lines are lines of the live run's log: the journal keeps them in
-// the order the view shows them.
-TEST(RunControlJournal, KeepsTheLinesOfTheLiveRun) {
-  TempFolder folder;
-  std::shared_ptr<ResultsStore> store = std::move(*ResultsStore::Open(folder.path() / "runs.sqlite"));
-  const RunStart start{{"https://catalog.test/producers"}, false, "https://catalog.test", {}};
-  ASSERT_TRUE(store->RunStarted(start).empty());
-  ViewDouble view;
-  Journal journal;
-  RunControl control(
-      view, [&] { return std::make_shared<RunDouble>(1, journal); },
-      [] { return std::string(kStamp); }, store);
-  control.StartButtonClick();
-  control.PauseButtonClick();
-  control.PauseButtonClick();
-  control.StopButtonClick();
-  ASSERT_TRUE(store->CommitLines().empty());
-  EXPECT_EQ(*store->RunLogLines(store->ListRuns()->at(0).id), view.log);
-  EXPECT_EQ(view.log.size(), 3u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A small program around the program's own run, for the tests that kill it: the run of
-// the program's set-up (real fetch workers with the test certificates, an .xlsx workbook
-// in a given folder) on the program's journal in a given folder, reporting to the
-// window's front end over a view that prints what it shows. No window toolkit.
+// the program's session and set-up (real fetch workers with the test certificates, an
+// .xlsx workbook in a given folder) on the program's journal in a given folder, whose log
+// it watches and prints. No window toolkit.
 //
 //   resume_test_driver COMMAND FOLDER BASE_URL RESULTS_FOLDER [OPTION...] [LISTING_URL...]
 //
@@ -11,8 +11,8 @@
 // --file-size-limit N (no file may grow more than N bytes past what the store has once it
 // is open: a full disk), --read-only (FOLDER is mounted read-only for this process).
 //
-// Output, one line each: "line <log line>" for every line the memo gets, "shown <path>"
-// for the workbook shown, "offered <records> <cards or ->" and "question <text>" (its
+// Output, one line each: "line <log line>" for every line of the run's log, in its order,
+// "shown <path>" for the workbook shown, "offered <records> <cards or ->" and "question <text>" (its
 // line break as " / ") for a claimed run, "none" when there is none, "unavailable <why>"
 // when an option cannot be had here, and "end" when the run or the dismissal is over.
 #include <sched.h>
@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -32,13 +33,11 @@
 #include "app/program_folders.h"
 #include "app/program_journal.h"
 #include "app/program_run_setup.h"
+#include "app/program_session.h"
 #include "fetch/curl_global.h"
 #include "scraper/scraper.h"
-#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
-#include "tests/support/plain_run_view.h"
 #include "tests/support/test_certs.h"
-#include "tests/support/test_window_thread.h"
 
 namespace {
 
@@ -51,18 +50,29 @@ void Say(const std::string& text) {
   std::cout << text << std::endl;
 }
 
-class PrintingView : public PlainRunView {
- public:
-  using PlainRunView::PlainRunView;
-  void AppendLine(const std::string& line) override {
-    PlainRunView::AppendLine(line);
-    Say("line " + line);
+// Prints the lines of a log as they come, in their order, until its state is Ended.
+void PrintLog(RunLog& log) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool news = true;
+  log.Watch([&] {
+    std::lock_guard lock(mutex);
+    news = true;
+    woken.notify_all();
+  });
+  for (std::size_t printed = 0;;) {
+    {
+      std::unique_lock lock(mutex);
+      woken.wait(lock, [&] { return news; });
+      news = false;
+    }
+    const RunLogNews read = log.News(printed);
+    for (const std::string& line : read.lines) Say("line " + line);
+    printed = read.firstLine + read.lines.size();
+    if (read.state == RunState::Ended) break;
   }
-  void ShowResults(const std::filesystem::path& file) override {
-    PlainRunView::ShowResults(file);
-    Say("shown " + file.string());
-  }
-};
+  log.Watch(nullptr);
+}
 
 struct Arguments {
   std::string command;
@@ -137,12 +147,17 @@ RunSetup DriverSetup(const Arguments& arguments, std::shared_ptr<RunJournal> jou
   setup.fetch.timings.attempts = 2;
   setup.fetch.timings.retryPause = 20ms;
   setup.fetch.timings.finalWait = 20ms;
-  setup.timings.loopSleep = 5ms;
+  setup.clock.loopSleep = 5ms;
   setup.workbook = [folder = arguments.resultsFolder](WorkbookLog log) {
     return std::unique_ptr<ResultsWorkbook>(
         std::make_unique<XlsxResultsWorkbook>(std::move(log), folder));
   };
   setup.journal = std::move(journal);
+  setup.logDirectory = arguments.folder;
+  setup.openResults = [](const std::filesystem::path& file, std::stop_token) {
+    Say("shown " + file.string());
+    return true;
+  };
   return setup;
 }
 
@@ -174,20 +189,21 @@ int Drive(const Arguments& arguments) {
     if (!LimitFileSize(journal->File(), arguments.fileSizeLimit)) return 0;
   }
 
-  PrintingView view(arguments.selection);
-  RunSetup setup = DriverSetup(arguments, journal);
+  ProgramSession session(PortableFolders(arguments.folder), DriverSetup(arguments, journal),
+                         nullptr);
   if (arguments.command == "dismiss") {
-    DismissInterruptedRun(*journal, *claimed, view, arguments.folder, setup.workbook);
+    PrintLog(*session.DismissInterruptedRun(claimed, {}));
     return Say("end"), 0;
   }
-  TestWindowThread window;
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, arguments.folder, journal);
-  setup.handOff = &window.HandOff();
-  setup.continued = claimed;
-  std::shared_ptr<TScraper> run = TScraper::Create(std::move(setup));
-  run->Resume();
-  if (!run->WaitFinished(120s)) return Say("still running"), 1;
-  run.reset();
+  RunRequest request;
+  request.inputs.selection = arguments.selection;
+  request.continued = claimed;
+  MadeRun made = session.MakeRun(request);
+  if (!made.run) return Say("refused" + made.refusal), 1;
+  made.run->Resume();
+  PrintLog(*made.run->Log());
+  made.run.reset();
+  session.WaitForThreads();
   return Say("end"), 0;
 }
 

@@ -11,15 +11,20 @@
 
 namespace {
 
+// A window on a session that makes no run: its folder has no categories, and its tests
+// click no start.
+class NoRunWindow {
+ public:
+  MainFormSetup Setup() { return {"catalog.test", session_.get(), nullptr}; }
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<ProgramSession> session_ = QuietSession(PortableFolders(folder_.path()));
+};
+
 MainFormSetup NoRunSetup() {
-  MainFormSetup setup;
-  setup.displayName = "catalog.test";
-  setup.makeRun = [](RunView&, WindowHandOff&,
-                     std::shared_ptr<const InterruptedRun>) -> std::shared_ptr<RunHandle> {
-    ADD_FAILURE() << "no run is expected here";
-    return nullptr;
-  };
-  return setup;
+  static NoRunWindow window;  // the session outlives every window of the test program
+  return window.Setup();
 }
 
 QRect Rect(int left, int top, int width, int height) { return QRect(left, top, width, height); }
@@ -148,8 +153,10 @@ TEST(WindowLayout, CategoryRowsAreThirteenPixelsHighInFileOrder) {
 TEST(WindowLayout, ProgressBarDrawsAGreenGradientAndNoBusyAnimation) {
   TMainForm form(NoRunSetup());
   form.show();
-  form.SetProgressMax(10);
-  form.SetProgressPosition(10);
+  auto log = std::make_shared<RunLog>();
+  form.ShowLog(log, false);
+  log->SetProgress({10, 10});
+  ASSERT_TRUE(PumpUntil([&] { return form.ProgressMax() == 10; }));
   ASSERT_TRUE(PumpUntilShown(form));
   const QImage full = form.ProgressBar->grab().toImage();
   const int middle = full.height() / 2;
@@ -163,8 +170,8 @@ TEST(WindowLayout, ProgressBarDrawsAGreenGradientAndNoBusyAnimation) {
   for (int x = 2; x < full.width() - 3; ++x) gaps += full.pixelColor(x, middle).green() < 100;
   EXPECT_EQ(gaps, 0) << "continuous, no blocks";
 
-  form.SetProgressMax(0);
-  form.SetProgressPosition(0);
+  log->SetProgress({0, 0});
+  ASSERT_TRUE(PumpUntil([&] { return form.ProgressMax() == 0; }));
   ASSERT_TRUE(PumpUntilShown(form));
   EXPECT_NE(form.ProgressBar->maximum(), form.ProgressBar->minimum()) << "no busy animation";
   const QImage empty = form.ProgressBar->grab().toImage();

@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include "app/program_journal.h"
+#include "app/program_run_setup.h"
+#include "app/program_session.h"
+#include "app/results_opener.h"
 #include "app/window/main_window.h"
-#include "app/window/program_run.h"
 #include "app/window/termination_signals.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "store/results_store.h"
@@ -79,23 +81,21 @@ class WindowRun : public ::testing::Test {
     setup.fetch.timings.attempts = 3;
     setup.fetch.timings.retryPause = 20ms;
     setup.fetch.timings.finalWait = 20ms;
-    setup.timings.loopSleep = 5ms;
+    setup.clock.loopSleep = 5ms;
     setup.workbook = [this](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
       return std::make_unique<XlsxResultsWorkbook>(std::move(log), *workbookFolder);
     };
+    setup.openResults = DesktopResultsOpener(opener->program().string());
     setup.journal = journal;
     return setup;
   }
 
+  // A window on a session of its own, which outlives it.
   std::unique_ptr<TMainForm> MakeWindow() {
-    MainFormSetup setup;
-    setup.displayName = "catalog.test";
-    setup.folders = PortableFolders(executableFolder.path());
-    setup.makeRun = ScraperRunMaker(TestRunSetup(), executableFolder.path());
-    setup.resultsOpener = opener->program().string();
-    setup.journal = journal;
-    setup.dismissRun = ScraperRunDismisser(TestRunSetup(), executableFolder.path());
-    auto form = std::make_unique<TMainForm>(std::move(setup));
+    sessions.push_back(std::make_unique<ProgramSession>(PortableFolders(executableFolder.path()),
+                                                        TestRunSetup(), nullptr));
+    auto form =
+        std::make_unique<TMainForm>(MainFormSetup{"catalog.test", sessions.back().get(), nullptr});
     form->LoadCatsList();
     form->show();
     return form;
@@ -106,8 +106,9 @@ class WindowRun : public ::testing::Test {
     for (int row : rows) form.CatsListBox->item(row)->setSelected(true);
   }
 
+  // The current run has finished and the window has shown all it said.
   static bool RunFinished(const TMainForm& form) {
-    return form.CurrentRun() && form.CurrentRun()->Finished();
+    return form.CurrentRun() && form.CurrentRun()->Finished() && form.ShownLogEnded();
   }
 
   CatalogTestServer server;
@@ -116,7 +117,9 @@ class WindowRun : public ::testing::Test {
   std::filesystem::path goodWorkbookFolder = resultsFolder.path();
   std::filesystem::path* workbookFolder = &goodWorkbookFolder;
   std::unique_ptr<FakeOpener> opener = std::make_unique<FakeOpener>(0);
-  std::shared_ptr<RunJournal> journal;  // none unless a test sets the program's
+  // The program's journal for the next window's session; none: the session makes its own.
+  std::shared_ptr<RunJournal> journal;
+  std::vector<std::unique_ptr<ProgramSession>> sessions;  // outlive the windows on them
 };
 
 TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
@@ -295,6 +298,7 @@ class WindowResume : public WindowRun {
     ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/producers/dairy-3") > 0; }));
     form->close();
     form.reset();
+    sessions.clear();  // the program ends: its store lets go of the run
     journal = std::make_shared<ProgramJournal>(executableFolder.path());  // the next program's
     ASSERT_TRUE(LogFiles(executableFolder.path()).empty());
   }
@@ -380,6 +384,7 @@ TEST_F(WindowResume, NoEndsTheRunWithItsRecordsShownAndLeavesTheWindowIdle) {
   ExpectTheQuestion();
   EXPECT_FALSE(form->CurrentRun());
   EXPECT_TRUE(form->StartButton->isEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return form->ShownLogEnded(); }));  // closed on its own thread
 
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{DairyCards()[0], DairyCards()[1]}));
   const std::vector<std::string> lines = form->LogLines();
@@ -413,6 +418,7 @@ TEST_F(WindowResume, ATerminationSignalDuringTheQuestionLeavesTheRunInterrupted)
   EXPECT_TRUE(opener->OpenedFiles().empty());
   EXPECT_TRUE(LogFiles(executableFolder.path()).empty());
   form.reset();
+  sessions.clear();  // the program ends
   journal = std::make_shared<ProgramJournal>(executableFolder.path());
   const std::optional<InterruptedRun> run = journal->ClaimInterruptedRun();
   ASSERT_TRUE(run);

@@ -17,14 +17,20 @@
 
 namespace {
 
+// A window on a session that makes no run: its folder has no categories, and its tests
+// click no start.
+class NoRunWindow {
+ public:
+  MainFormSetup Setup() { return {"catalog.test", session_.get(), nullptr}; }
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<ProgramSession> session_ = QuietSession(PortableFolders(folder_.path()));
+};
+
 MainFormSetup NoRunSetup() {
-  MainFormSetup setup;
-  setup.displayName = "catalog.test";
-  setup.makeRun = [](RunView&, WindowHandOff&,
-                     std::shared_ptr<const InterruptedRun>) -> std::shared_ptr<RunHandle> {
-    return nullptr;
-  };
-  return setup;
+  static NoRunWindow window;  // the session outlives every window of the test program
+  return window.Setup();
 }
 
 QImage Painted(QScrollBar& bar) {

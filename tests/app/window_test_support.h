@@ -1,7 +1,6 @@
-// Helpers for the window tests: a temporary folder, a stand-in for the desktop's opener,
-// a watcher that finds the next modal message box, records what it shows and closes it,
-// the handling of the window's events until something holds, and the log's lines and
-// files.
+// Helpers for the window tests: a session for windows that start no run, a watcher that
+// finds the next modal message box, records what it shows and closes it, the handling of
+// the window's events until something holds, and the log's lines and files.
 #pragma once
 
 #include <chrono>
@@ -23,35 +22,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/program_session.h"
 #include "app/window/main_window.h"
+#include "tests/support/fake_opener.h"
 #include "tests/support/temp_folder.h"
 
-// A small opener program in its own folder: it notes each file it is given and exits
-// with `exitStatus`; with `lingers` it first goes on running for two seconds (away from
-// the test's output, so that nobody waits for it).
-class FakeOpener {
- public:
-  explicit FakeOpener(int exitStatus, bool lingers = false) {
-    std::ofstream script(program());
-    script << "#!/bin/sh\n"
-           << "printf '%s\\n' \"$1\" >> '" << record().string() << "'\n"
-           << (lingers ? "exec >/dev/null 2>&1; sleep 2\n" : "") << "exit " << exitStatus << "\n";
-    script.close();
-    std::filesystem::permissions(program(), std::filesystem::perms::owner_all);
-  }
-  std::filesystem::path program() const { return folder_.path() / "opener"; }
-  // The files it was given, in order.
-  std::vector<std::filesystem::path> OpenedFiles() const {
-    std::vector<std::filesystem::path> files;
-    std::ifstream in(record());
-    for (std::string line; std::getline(in, line);) files.emplace_back(line);
-    return files;
-  }
-
- private:
-  std::filesystem::path record() const { return folder_.path() / "opened.txt"; }
-  TempFolder folder_;
-};
+// A session on `folders`, for a window whose test starts no run.
+inline std::unique_ptr<ProgramSession> QuietSession(const ProgramFolders& folders) {
+  return std::make_unique<ProgramSession>(folders, RunSetup{}, nullptr);
+}
 
 struct SeenMessageBox {
   std::string title;

@@ -28,7 +28,9 @@
 
 #include "app/keyring.h"
 #include "app/window/main_window.h"
-#include "app/window/program_run.h"
+#include "app/program_run_setup.h"
+#include "app/program_session.h"
+#include "app/results_opener.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/app/window_test_support.h"
 #include "tests/catalog_server/catalog_pages.h"
@@ -172,9 +174,9 @@ class WindowStart : public ::testing::Test {
     std::filesystem::copy_file(TestCertsDir() / "01key.pem", keyFile);
   }
 
-  // The program's run maker on the test's files, with `configured` as the pass phrase of
-  // the settings (none when empty) and `keyring`.
-  RunMaker Maker(const std::string& configured, std::shared_ptr<Keyring> keyring) {
+  // The program's session on the test's files, with `configured` as the pass phrase of the
+  // settings (none when empty) and `keyring`; the fixture keeps it, past its windows.
+  ProgramSession& Maker(const std::string& configured, std::shared_ptr<Keyring> keyring) {
     RunSetup setup = ProgramRunSetup(
         server.BaseUrl(), configured.empty() ? SharedSecret() : SharedSecret::Copy(configured),
         TestCertsDir() / "ca.pem", PortableFolders(executableFolder.path()));
@@ -183,21 +185,19 @@ class WindowStart : public ::testing::Test {
     setup.fetch.timings.attempts = 2;
     setup.fetch.timings.retryPause = std::chrono::milliseconds(20);
     setup.fetch.timings.finalWait = std::chrono::milliseconds(20);
-    setup.timings.loopSleep = std::chrono::milliseconds(5);
+    setup.clock.loopSleep = std::chrono::milliseconds(5);
     setup.workbook = [this](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
       return std::make_unique<XlsxResultsWorkbook>(std::move(log), resultsFolder.path());
     };
-    return ScraperRunMaker(std::move(setup), executableFolder.path(), std::move(keyring));
+    setup.openResults = DesktopResultsOpener(opener.program().string());
+    sessions.push_back(std::make_unique<ProgramSession>(PortableFolders(executableFolder.path()),
+                                                        std::move(setup), std::move(keyring)));
+    return *sessions.back();
   }
 
-  // A window on `maker` with the category selected.
-  std::unique_ptr<TMainForm> MakeWindow(RunMaker maker) {
-    MainFormSetup setup;
-    setup.displayName = "catalog.test";
-    setup.folders = PortableFolders(executableFolder.path());
-    setup.makeRun = std::move(maker);
-    setup.resultsOpener = opener.program().string();
-    auto form = std::make_unique<TMainForm>(std::move(setup));
+  // A window on `session` with the category selected.
+  std::unique_ptr<TMainForm> MakeWindow(ProgramSession& session) {
+    auto form = std::make_unique<TMainForm>(MainFormSetup{"catalog.test", &session, nullptr});
     form->LoadCatsList();
     form->show();
     form->CatsListBox->item(0)->setSelected(true);
@@ -213,8 +213,7 @@ class WindowStart : public ::testing::Test {
 
   // True when the run that the click started collected the cards and ended.
   static bool RanToTheEnd(const TMainForm& form) {
-    return form.CurrentRun() &&
-           PumpUntil([&] { return form.CurrentRun()->Finished(); }) &&
+    return form.CurrentRun() && PumpUntil([&] { return form.ShownLogEnded(); }) &&
            HasLineEndingWith(form.LogLines(), ": Сбор данных завершен");
   }
 
@@ -228,4 +227,5 @@ class WindowStart : public ::testing::Test {
   const std::filesystem::path keyFile = keyFolder.path() / "01key.pem";
   FakeOpener opener{0};
   const std::string right = TestKeyPassphrase();
+  std::vector<std::unique_ptr<ProgramSession>> sessions;  // outlive the windows on them
 };

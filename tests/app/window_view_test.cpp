@@ -1,5 +1,5 @@
-// The window as the run's view and the run control's view, the category list loading
-// and the start-up checks of the first show.
+// The window as the watcher of a run's log and the run control's view, the category list
+// loading and the start-up checks of the first show.
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -23,16 +23,12 @@ namespace {
 
 class WindowView : public ::testing::Test {
  protected:
+  MainFormSetup FormSetup(const ProgramFolders& folders) {
+    sessions.push_back(QuietSession(folders));
+    return {"catalog.test", sessions.back().get(), nullptr};
+  }
   MainFormSetup FormSetup(const std::filesystem::path& directory) {
-    MainFormSetup setup;
-    setup.displayName = "catalog.test";
-    setup.folders = PortableFolders(directory);
-    setup.makeRun = [this](RunView&, WindowHandOff&,
-                           std::shared_ptr<const InterruptedRun>) -> std::shared_ptr<RunHandle> {
-      ++runsMade;
-      return nullptr;
-    };
-    return setup;
+    return FormSetup(PortableFolders(directory));
   }
 
   void WriteCategories(const std::string& content) {
@@ -42,49 +38,56 @@ class WindowView : public ::testing::Test {
   static std::string Caption() { return "Парсер производителей с сайта catalog.test"; }
 
   TempFolder folder;
-  int runsMade = 0;
+  std::vector<std::unique_ptr<ProgramSession>> sessions;  // outlive the windows on them
 };
 
-TEST_F(WindowView, LogMemoAppendsReadsBackAndClears) {
+// The memo shows the log it follows from its first line on, in place of what it held, and
+// takes each later line of it; lines of the window's own come after.
+TEST_F(WindowView, ShowsTheLogItFollowsAndItsLaterLines) {
   TMainForm form(FormSetup(folder.path()));
-  form.AppendLine("01.02.2024 10:00:00: один");
-  form.AppendLogLine("01.02.2024 10:00:01: два");
-  EXPECT_EQ(form.LogLines(),
-            (std::vector<std::string>{"01.02.2024 10:00:00: один", "01.02.2024 10:00:01: два"}));
-  form.ClearLog();
-  EXPECT_TRUE(form.LogLines().empty());
+  form.AppendLine("01.02.2024 10:00:00: строка окна");
+  auto log = std::make_shared<RunLog>();
+  log->Add("один");
+  form.ShowLog(log, false);
+  log->Add("два");
+  ASSERT_TRUE(PumpUntil([&] { return form.LogLines().size() == 2; }));
+  EXPECT_EQ(form.LogLines(), log->Lines());
+  form.AppendLine("01.02.2024 10:00:03: своя");
+  log->Add("три");
+  ASSERT_TRUE(PumpUntil([&] { return form.LogLines().size() == 4; }));
+  EXPECT_EQ(form.LogLines()[2], "01.02.2024 10:00:03: своя");
+  EXPECT_EQ(form.LogLines()[3], log->Lines()[2]);
+
+  // A log no longer followed brings nothing more.
+  auto next = std::make_shared<RunLog>();
+  form.ShowLog(next, false);
+  log->Add("четыре");
+  next->Add("пять");
+  ASSERT_TRUE(PumpUntil([&] { return form.LogLines().size() == 1; }));
+  PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(form.LogLines(), next->Lines());
 }
 
-// What the run hands over is kept at once and read back unchanged, and shown together at
-// the next tick of the display, not at each hand-off: a line cleared before the tick is
-// never shown.
+// What a log brings is kept at once and read back unchanged, and shown together at the next
+// tick of the display, not line by line.
 TEST_F(WindowView, KeepsLinesAndProgressAtOnceAndShowsThemTogetherAtTheNextTick) {
   TMainForm form(FormSetup(folder.path()));
   form.show();
-  form.AppendLine("01.02.2024 10:00:00: старый");
-  form.ClearLog();
-  form.AppendLine("01.02.2024 10:00:01: один");
-  form.AppendLine("01.02.2024 10:00:02: два");
-  form.SetProgressMax(8);
-  form.SetProgressPosition(3);
+  ASSERT_TRUE(PumpUntilShown(form));
+  auto log = std::make_shared<RunLog>();
+  form.ShowLog(log, false);
+  log->Add("один");
+  log->Add("два");
+  log->SetProgress({3, 8});
+  ASSERT_TRUE(PumpUntil([&] { return form.LogLines().size() == 2 && form.ProgressMax() == 8; }));
   EXPECT_EQ(form.ProgressPosition(), 3);
-  EXPECT_EQ(form.ProgressMax(), 8);
-  EXPECT_TRUE(form.LogsMemo->document()->isEmpty()) << "nothing painted per hand-off";
-  EXPECT_EQ(form.ProgressBar->value(), 0);
   EXPECT_TRUE(form.DisplayPending());
 
   ASSERT_TRUE(PumpUntilShown(form));
-  EXPECT_EQ(form.LogsMemo->toPlainText().toStdString(),
-            "01.02.2024 10:00:01: один\n01.02.2024 10:00:02: два");
+  EXPECT_EQ(form.LogsMemo->toPlainText().toStdString(), log->Lines()[0] + "\n" + log->Lines()[1]);
   EXPECT_EQ(form.ProgressBar->value(), 3);
   EXPECT_EQ(form.ProgressBar->maximum(), 8);
-
-  // Read back before the tick, the lines waiting come in their place, after those shown.
-  form.AppendLine("01.02.2024 10:00:03: три");
-  EXPECT_EQ(form.LogLines(), (std::vector<std::string>{"01.02.2024 10:00:01: один",
-                                                       "01.02.2024 10:00:02: два",
-                                                       "01.02.2024 10:00:03: три"}));
-  EXPECT_EQ(form.LogsMemo->document()->blockCount(), 3);
+  EXPECT_EQ(form.ProgressBar->toolTip(), QString::fromUtf8("3 из 8, осталось 5"));
 }
 
 // Sends one key press and its release to the widget with the keyboard focus.
@@ -125,48 +128,57 @@ TEST_F(WindowView, LogMemoTakesNoTypingYetSelectsCopiesAndScrolls) {
   EXPECT_EQ(form.LogLines(), lines);
 }
 
-TEST_F(WindowView, ProgressReadsBackWhatTheRunSetAndShowsItWithinRange) {
+TEST_F(WindowView, ProgressIsShownWithinRangeWithItsHint) {
   TMainForm form(FormSetup(folder.path()));
+  auto log = std::make_shared<RunLog>();
+  form.ShowLog(log, false);
   struct Case {
-    int maximum, position, shownValue;
+    int maximum, position, shownValue, shownMaximum;
+    const char* hint;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{10, 4, 4}, Case{10, 10, 10}, Case{3, 7, 3},
-                        Case{5, -2, 0}, Case{2147483647, 2147483647, 2147483647}}) {
-    form.SetProgressMax(c.maximum);
-    form.SetProgressPosition(c.position);
-    EXPECT_EQ(form.ProgressMax(), c.maximum);
-    EXPECT_EQ(form.ProgressPosition(), c.position);
+  for (const Case& c : {Case{0, 0, 0, 0, "0 из 0, осталось 0"}, Case{10, 4, 4, 10, "4 из 10, осталось 6"},
+                        Case{10, 10, 10, 10, "10 из 10, осталось 0"},
+                        Case{3, 7, 3, 3, "3 из 3, осталось 0"}, Case{5, -2, 0, 5, "0 из 5, осталось 5"},
+                        Case{-4, 1, 0, 0, "0 из 0, осталось 0"},
+                        Case{2147483647, 2147483647, 2147483647, 2147483647,
+                             "2147483647 из 2147483647, осталось 0"}}) {
+    SCOPED_TRACE(std::to_string(c.maximum) + "/" + std::to_string(c.position));
+    log->SetProgress({c.position, c.maximum});
+    ASSERT_TRUE(PumpUntil([&] { return form.ProgressBar->toolTip() == QString::fromUtf8(c.hint); }));
     ASSERT_TRUE(PumpUntilShown(form));
-    EXPECT_EQ(form.ProgressBar->value(), c.shownValue) << c.maximum << "/" << c.position;
+    EXPECT_EQ(form.ProgressPosition(), c.shownValue);
+    EXPECT_EQ(form.ProgressMax(), c.shownMaximum);
+    EXPECT_EQ(form.ProgressBar->value(), c.shownValue);
     EXPECT_GT(form.ProgressBar->maximum(), 0) << "never the busy animation";
   }
-  form.SetProgressHint("4 из 10, осталось 6");
-  EXPECT_EQ(form.ProgressBar->toolTip(), QString::fromUtf8("4 из 10, осталось 6"));
 }
 
-TEST_F(WindowView, RunControlsAndResumeTimer) {
+// A run's log locks the category list, the check box and the start button until it ends;
+// the pause and stop buttons stay enabled. The resume timer is armed as the run asks.
+TEST_F(WindowView, RunControlsFollowTheRunsLogAndTheResumeTimerItsArm) {
   TMainForm form(FormSetup(folder.path()));
-  form.SetCategoryListEnabled(false);
-  form.SetTestExportEnabled(false);
-  form.SetStartEnabled(false);
-  EXPECT_FALSE(form.CatsListBox->isEnabled() || form.CheckBox1->isEnabled() ||
-               form.StartButton->isEnabled());
+  const auto runControls = [&form] {
+    return std::vector<bool>{form.CatsListBox->isEnabled(), form.CheckBox1->isEnabled(),
+                             form.StartButton->isEnabled()};
+  };
+  auto log = std::make_shared<RunLog>();
+  form.ShowLog(log, true);
+  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(form.PauseButton->isEnabled() && form.StopButton->isEnabled());
-  form.SetCategoryListEnabled(true);
-  form.SetTestExportEnabled(true);
-  form.SetStartEnabled(true);
-  EXPECT_TRUE(form.CatsListBox->isEnabled() && form.CheckBox1->isEnabled() &&
-              form.StartButton->isEnabled());
+  log->SetState(RunState::Cards);
+  PumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false}));
+  log->SetState(RunState::Ended);
+  ASSERT_TRUE(PumpUntil([&] { return form.ShownLogEnded(); }));
+  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true}));
+  form.ShowLog(std::make_shared<RunLog>(), false);  // a log of no run locks nothing
+  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true}));
 
-  form.ArmResumeTimer(30000);
+  static_cast<ResumeTimer&>(form).Arm(std::chrono::milliseconds(30000));
   EXPECT_TRUE(form.ResumeTimer->isActive());
   EXPECT_EQ(form.ResumeTimer->interval(), 30000);
   form.DisableResumeTimer();
   EXPECT_FALSE(form.ResumeTimer->isActive());
-
-  EXPECT_TRUE(form.TestExportChecked());
-  form.CheckBox1->setChecked(false);
-  EXPECT_FALSE(form.TestExportChecked());
 }
 
 TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
@@ -175,67 +187,12 @@ TEST_F(WindowView, SelectionIsReadInRowOrderWithEachRowsUrl) {
                                  {"C", "https://h/c?x=1"}});
   new QListWidgetItem("без значения", form.CatsListBox);
   EXPECT_FALSE(form.AnyCategorySelected());
-  EXPECT_TRUE(form.SelectedListingUrls().empty());
+  EXPECT_TRUE(form.CatsListBox->SelectedListingUrls().empty());
   for (int row : {4, 3, 1, 2}) form.CatsListBox->item(row)->setSelected(true);
   EXPECT_TRUE(form.AnyCategorySelected());
   const std::vector<std::optional<std::string>> expected{"https://h/a", "", "https://h/c?x=1",
                                                          std::nullopt};
-  EXPECT_EQ(form.SelectedListingUrls(), expected);
-}
-
-// The path is always logged; the opener's failure (a non-zero exit status, or no such
-// program) adds the line that asks the user to open the file; an opener still running
-// after the wait counts as having opened it.
-TEST_F(WindowView, ShowResultsLogsThePathAndWhetherTheOpenerFailed) {
-  struct Case {
-    const char* name;
-    int exitStatus;
-    bool lingers;
-    bool programThere;
-    bool failureLine;
-  };
-  const Case cases[] = {
-      {"opener exits 0", 0, false, true, false},
-      {"opener exits 1", 1, false, true, true},
-      {"opener exits 4", 4, false, true, true},
-      {"no opener program", 0, false, false, true},
-      {"opener runs past the wait", 1, true, true, false},
-  };
-  const std::filesystem::path file = folder.path() / "Производители 2024-02-01 10-00-00.xlsx";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FakeOpener opener(c.exitStatus, c.lingers);
-    MainFormSetup setup = FormSetup(folder.path());
-    setup.resultsOpener = c.programThere ? opener.program().string()
-                                         : (folder.path() / "no-such-opener").string();
-    setup.openerWait = std::chrono::milliseconds(c.lingers ? 300 : 10000);
-    TMainForm form(std::move(setup));
-    form.ShowResults(file);
-    const std::vector<std::string> lines = form.LogLines();
-    ASSERT_EQ(lines.size(), c.failureLine ? 2u : 1u);
-    EXPECT_TRUE(lines[0].ends_with(": Файл с результатами: " + file.string())) << lines[0];
-    if (c.failureLine) {
-      EXPECT_TRUE(lines[1].ends_with(
-          ": Не удалось открыть файл с результатами, откройте его сами: " + file.string()))
-          << lines[1];
-    }
-    if (c.programThere && !c.lingers) {
-      EXPECT_EQ(opener.OpenedFiles(), std::vector<std::filesystem::path>{file});
-    }
-  }
-}
-
-// A folder name with control characters still gives one line each, with blanks for them.
-TEST_F(WindowView, ResultsLinesStayOneLineWhateverThePathHolds) {
-  const FakeOpener opener(1, false);
-  MainFormSetup setup = FormSetup(folder.path());
-  setup.resultsOpener = opener.program().string();
-  TMainForm form(std::move(setup));
-  form.ShowResults(folder.path() / "new\nline\ttab\x1B.xlsx");
-  const std::vector<std::string> lines = form.LogLines();
-  ASSERT_EQ(lines.size(), 2u);
-  const std::string shown = (folder.path() / "new line tab .xlsx").string();
-  for (const std::string& line : lines) EXPECT_TRUE(line.ends_with(shown)) << line;
+  EXPECT_EQ(form.CatsListBox->SelectedListingUrls(), expected);
 }
 
 TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
@@ -251,7 +208,6 @@ TEST_F(WindowView, StartWithNothingSelectedShowsTheMessageAndMakesNoRun) {
   EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
   const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
   EXPECT_LE((closer.seen()->frame.center() - screenCentre).manhattanLength(), 4);
-  EXPECT_EQ(runsMade, 0);
   EXPECT_EQ(form.CurrentRun(), nullptr);
   EXPECT_TRUE(form.LogLines().empty());
 }
@@ -267,7 +223,7 @@ TEST_F(WindowView, LoadCatsListFillsTheListFromTheFileBesideTheExecutable) {
   EXPECT_EQ(form.CatsListBox->item(2)->text(), "");
   form.CatsListBox->selectAll();
   const std::vector<std::optional<std::string>> expected{"0", "https://h/c/brick?page=1&a=b", ""};
-  EXPECT_EQ(form.SelectedListingUrls(), expected);
+  EXPECT_EQ(form.CatsListBox->SelectedListingUrls(), expected);
 }
 
 TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
@@ -320,7 +276,7 @@ TEST_F(WindowView, FormShowShowsAnErrorEscapingTheLoadAndStillOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MainFormSetup setup = FormSetup(folder.path());
-    setup.readCategories = [&c](const std::filesystem::path&) -> CategoryFileReading {
+    setup.readCategories = [&c]() -> CategoryList {
       c.raise();
       return {};
     };
@@ -368,9 +324,7 @@ TEST_F(WindowView, AnInstalledProgramReadsItsCategoriesFromTheConfigFolder) {
   installed.way = FolderWay::Installed;
   installed.configFolder = folder.path() / "config";
   std::filesystem::create_directory(installed.configFolder);
-  MainFormSetup setup = FormSetup(program);
-  setup.folders = installed;
-  TMainForm form(std::move(setup));
+  TMainForm form(FormSetup(installed));
   {
     MessageBoxCloser closer;
     EXPECT_TRUE(form.FormShow());

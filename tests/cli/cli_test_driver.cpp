@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
   timings.fetch.retryPause = 20ms;
   timings.fetch.longestRetryAfter = 20ms;
   timings.fetch.finalWait = 0ms;
-  timings.resumeInterval = 300ms;
+  timings.clock.errorPause = 300ms;
   return CliMain(argc, argv, timings);
 }

@@ -74,7 +74,8 @@ TEST(ScrapingThread, SucceedsAfterFailedAttemptsAndLogsEach) {
   EXPECT_EQ(outcome.html, kPage);
   EXPECT_EQ(outcome.httpStatus, 200);
   ExpectFailureLines(run.memo, 2, "ERROR_Service Unavailable", url);
-  for (auto id : run.memo.Threads()) EXPECT_EQ(id, run.window.Id());
+  // The worker logs from its own thread, not from the one that started it.
+  for (auto id : run.memo.Threads()) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 struct FailingCase {
@@ -427,7 +428,6 @@ TEST(ScrapingThread, APoolDestroyedWhileItsWorkersFetchEndsThemAtOnce) {
   common.config.timings.retryPause = 60s;
   common.config.timings.noDataTimeout = 60s;
   common.LogsMemo = &run.memo;
-  common.handOff = &run.window.HandOff();
   auto pool = std::make_unique<WorkerPool>(TScrapingThread::Create, common, std::stop_token());
   pool->StartFetch(server.Url("/stalls"));
   pool->StartFetch(server.Url("/fails"));

@@ -1,6 +1,6 @@
 // What a pool gives its fetch workers, for the worker tests: a registry that records each
-// registration with its time and signals it, a window thread with a recording log memo, and the
-// run-ended stop source; plus helpers that make and start workers the way the pool does.
+// registration with its time and signals it, a recording log memo, and the run-ended stop
+// source; plus helpers that make and start workers the way the pool does.
 #pragma once
 
 #include <chrono>
@@ -21,7 +21,6 @@ class WorkerHarness : public WorkerRegistry {
  public:
   RecordingLogMemo memo;
   std::stop_source runEnded;
-  TestWindowThread window;  // outlives every worker of the tests, which are destroyed first
 
   // Makes a worker for `url` as the pool does, not started.
   std::unique_ptr<FetchWorker> Prepare(const std::string& url,
@@ -30,7 +29,6 @@ class WorkerHarness : public WorkerRegistry {
     setup.url = url;
     setup.config = std::move(config);
     setup.LogsMemo = &memo;
-    setup.handOff = &window.HandOff();
     setup.runEnded = runEnded.get_token();
     setup.registry = this;
     return TScrapingThread::Create(std::move(setup));

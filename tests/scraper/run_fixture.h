@@ -1,7 +1,7 @@
-// What the run tests share: the window side of a run (a recording view behind the
-// window's front end, on a test window thread), a recording workbook, a private log
-// folder, and the run itself, whose resume timer resumes it as the window's timer
-// handler does and whose view calls a test hook sees with the run at hand.
+// What the run tests share: the front end's side of a run (a recorder of what the run
+// tells, a test window thread for its error pause, the resume timer), a recording
+// workbook, a private log folder, and the run itself, whose resume timer resumes it as the
+// window's timer handler does and whose calls a test hook sees with the run at hand.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "scraper/scraper.h"
-#include "scraper/view_front_end.h"
 #include "tests/catalog_server/generated_catalog.h"
 #include "tests/scraper/run_test_view.h"
 #include "tests/support/temp_folder.h"
@@ -28,16 +27,20 @@ class RunFixture : public testing::Test {
     run.reset();
   }
 
-  // The run's set-up without its workers: the window's front end on the recording view,
-  // the hand-off, the recording workbook, a short loop sleep and `journal` (none by
-  // default), which the front end feeds too.
+  // The run's set-up without its workers: the recording view's inputs, tap, opener and
+  // timer, the hand-off, the recording workbook, the log folder, a short loop sleep and
+  // `journal` (none by default).
   RunSetup WindowSideSetup(std::shared_ptr<RunJournal> journal = nullptr) {
     RunSetup setup;
-    setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path(), journal);
+    setup.inputs = view.Inputs();
+    setup.tap = view.Tap();
+    setup.openResults = view.Opener();
+    setup.resumeTimer = &view;
     setup.journal = std::move(journal);
     setup.handOff = &window.HandOff();
     setup.workbook = RecordingWorkbooks(book);
-    setup.timings.loopSleep = std::chrono::milliseconds(2);
+    setup.logDirectory = logFolder.path();
+    setup.clock.loopSleep = std::chrono::milliseconds(2);
     return setup;
   }
 
@@ -45,6 +48,7 @@ class RunFixture : public testing::Test {
   // action), and onRunCall, when set, sees every view call with the run at hand.
   void Start(RunSetup setup) {
     run = TScraper::Create(std::move(setup));
+    view.Follow(run->Log());
     std::weak_ptr<TScraper> weak = run;
     if (onRunCall) {
       view.onCall = [weak, hook = onRunCall](const std::string& call) {

@@ -33,6 +33,7 @@ const std::string kStarted = "Начинаем работу по выгрузк�
 const std::string kConnecting = "Подключаемся к сайту...";
 const std::string kCollected = "Сбор данных завершен";
 const std::string kOpening = "Открываем файл с результатами";
+const std::string kShown = "Файл с результатами: results.xlsx";
 const std::string kPausing = "Включаем паузу на 30 секунд";
 const std::string kEnded = "Работа завершена, лог записан в ";  // and the log file's path
 std::string Fetched(const std::string& target) { return kBase + target + ": успешно"; }
@@ -99,7 +100,7 @@ class FakeRun : public RunFixture {
 enum class Act {
   Stop,            // the stop request
   StopButton,      // as the stop button: a suspended run is resumed first
-  Fail,            // the window's call throws
+  Fail,            // the log's tap throws, as a failing step would
   Abandon,         // the program quits
   ReleaseHandOff,  // the window lets go of its hand-off
 };
@@ -108,7 +109,7 @@ struct Event {
   std::string call;  // the view call the event comes with
   RunState state;    // the state the run is in at that moment
   Act act;
-  std::string message = "сбой";  // Fail: the error the call throws
+  std::string message = "сбой";  // Fail: the error the tap throws
 };
 
 struct Row {
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"NothingHappens",
             {},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
-             Fetched(Card(0)), Fetched(Card(1)), Fetched(Card(2)), kCollected, kOpening, kEnded},
+             Fetched(Card(0)), Fetched(Card(1)), Fetched(Card(2)), kCollected, kOpening, kShown,
+             kEnded},
             {"Open", "WriteRow", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1), Card(2)}},
         Row{"StopWhileStarting",
@@ -230,39 +232,41 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StopWhileFetchingCards",
             {{Logs(Fetched(Card(0))), S::Cards, Act::Stop}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
-             Fetched(Card(0)), kOpening, kEnded},
+             Fetched(Card(0)), kOpening, kShown, kEnded},
             {"Open", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0)}},
         Row{"ListingFailsThenTheCardsFoundAreFetched",
             {{Logs(Found(2)), S::Listing, Act::Fail, kLong}},
-            {kStarted, kConnecting, Fetched(kPage1), Error(Repeated("я", 200)), kPausing,
-             Fetched(Card(0)), Fetched(Card(1)), kCollected, kOpening, kEnded},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Error(Repeated("я", 200)), kPausing,
+             Fetched(Card(0)), Fetched(Card(1)), kCollected, kOpening, kShown, kEnded},
             {"Open", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, Card(0), Card(1)}},
         Row{"StopDuringTheListingErrorPause",
             {{Logs(Found(2)), S::Listing, Act::Fail},
              {kArmsTheTimer, S::ErrorPause, Act::StopButton}},
-            {kStarted, kConnecting, Fetched(kPage1), Error("сбой"), kPausing, kEnded},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Error("сбой"), kPausing, kEnded},
             {"Open", "Finish 0"},
             {kPage1}},
         Row{"CardsFailThenTheFinishLine",
             {{Logs(Fetched(Card(1))), S::Cards, Act::Fail}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
-             Fetched(Card(0)), Error("сбой"), kPausing, kCollected, kOpening, kEnded},
+             Fetched(Card(0)), Fetched(Card(1)), Error("сбой"), kPausing, kCollected, kOpening,
+             kShown, kEnded},
             {"Open", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)}},
         Row{"StopDuringTheCardErrorPauseKeepsTheFinishLine",
             {{Logs(Fetched(Card(1))), S::Cards, Act::Fail},
              {kArmsTheTimer, S::ErrorPause, Act::StopButton}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
-             Fetched(Card(0)), Error("сбой"), kPausing, kCollected, kOpening, kEnded},
+             Fetched(Card(0)), Fetched(Card(1)), Error("сбой"), kPausing, kCollected, kOpening,
+             kShown, kEnded},
             {"Open", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)}},
         Row{"ARowThatCannotBeWrittenEndsTheCards",
             {},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
              Fetched(Card(0)), Fetched(Card(1)), Error("row 2 refused"), kPausing, kCollected,
-             kOpening, kEnded},
+             kOpening, kShown, kEnded},
             {"Open", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)},
             {},
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {kStarted, kConnecting, Fetched(kPage1), Found(2),
              AttemptFailed(kPage2, kNotFound), Failed(kPage2, kNotFound), Fetched(Card(0)),
-             Fetched(Card(1)), Lost(1, 0), kCollected, kOpening, kEnded},
+             Fetched(Card(1)), Lost(1, 0), kCollected, kOpening, kShown, kEnded},
             {"Open", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)},
             {{kPage2, kNotFound}}},
@@ -317,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{Logs(Failed(Card(1), kServerError)), S::Cards, Act::Stop}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
              Fetched(Card(0)), AttemptFailed(Card(1), kServerError), Failed(Card(1), kServerError),
-             kOpening, Lost(0, 1), kEnded},
+             kOpening, kShown, Lost(0, 1), kEnded},
             {"Open", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)},
             {{Card(1), kServerError}}},
@@ -325,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ListingFailsAtALostPage",
             {{Logs(Failed(kPage2, kNotFound)), S::Listing, Act::Fail}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), AttemptFailed(kPage2, kNotFound),
-             Error("сбой"), kPausing, Fetched(Card(0)), Fetched(Card(1)), Lost(1, 0), kCollected,
-             kOpening, kEnded},
+             Failed(kPage2, kNotFound), Error("сбой"), kPausing, Fetched(Card(0)),
+             Fetched(Card(1)), Lost(1, 0), kCollected, kOpening, kShown, kEnded},
             {"Open", "WriteRow", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1)},
             {{kPage2, kNotFound}}},
@@ -334,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{Logs(Fetched(Card(2))), S::Cards, Act::Fail}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2), Fetched(kPage2), Found(3),
              Fetched(Card(0)), AttemptFailed(Card(1), kServerError), Failed(Card(1), kServerError),
-             Error("сбой"), kPausing, Lost(0, 1), kCollected, kOpening, kEnded},
+             Fetched(Card(2)), Error("сбой"), kPausing, Lost(0, 1), kCollected, kOpening, kShown,
+             kEnded},
             {"Open", "WriteRow", "Finish 1"},
             {kPage1, kPage2, Card(0), Card(1), Card(2)},
             {{Card(1), kServerError}}},
@@ -373,11 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AbandonDuringTheErrorPause",
             {{Logs(Found(2)), S::Listing, Act::Fail},
              {kArmsTheTimer, S::ErrorPause, Act::Abandon}},
-            {kStarted, kConnecting, Fetched(kPage1), Error("сбой"), kPausing},
+            {kStarted, kConnecting, Fetched(kPage1), Found(2), Error("сбой"), kPausing},
             {},
             {kPage1}},
-        Row{"TheWindowLetsGoOfItsHandOff",
-            {{Logs(Found(2)), S::Listing, Act::ReleaseHandOff}},
+        // The window lets go of its thread as the program quits: the error pause that
+        // needs it then ends the run without a word.
+        Row{"TheWindowLetsGoOfItsHandOffBeforeAnErrorPause",
+            {{Logs(Found(2)), S::Listing, Act::ReleaseHandOff},
+             {Logs(Found(2)), S::Listing, Act::Fail}},
             {kStarted, kConnecting, Fetched(kPage1), Found(2)},
             {},
             {kPage1}}),
@@ -493,7 +501,7 @@ TEST_F(FakeRun, NoCardFoundEndsWithoutWorkbookAndReportsAnUnwritableLog) {
   RunSetup setup = FakeSetup();
   std::ofstream(logFolder.path() / "file") << "x";
   // A log file "inside" a regular file cannot be made.
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path() / "file");
+  setup.logDirectory = logFolder.path() / "file";
   RunToEnd(std::move(setup));
 
   const std::vector<std::string> texts = view.Texts();
@@ -512,7 +520,7 @@ TEST_F(FakeRun, ControlCharactersOfTheLogFolderBecomeBlanksInTheEndLine) {
   RunSetup setup = FakeSetup();
   const std::filesystem::path folder = logFolder.path() / "line\nbreak\ttab\x7F";
   std::filesystem::create_directories(folder);
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, folder);
+  setup.logDirectory = folder;
   RunToEnd(std::move(setup));
 
   const std::vector<std::string> texts = view.Texts();

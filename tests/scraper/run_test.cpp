@@ -78,6 +78,7 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   expected.push_back("Сбор данных завершен");
   expected.push_back("Открываем файл с результатами");
   expected.push_back("книга записана");
+  expected.push_back("Файл с результатами: results.xlsx");
 
   std::vector<std::string> texts = view.Texts();
   ASSERT_FALSE(texts.empty());
@@ -123,18 +124,12 @@ TEST_F(RunTest, WholeRunOverSeveralCategoriesWithPagination) {
   cardHints.push_back("0 из 16, осталось 16");
   EXPECT_EQ(std::vector<std::string>(hints.begin() + 6, hints.end()), cardHints);
 
-  // The inputs read in the start's hand-off, then the controls locked; unlocked at the
-  // end, in the window's order.
+  // The run tells its whole story from its own threads: the front end's thread, which
+  // only its error pause would need, is never waited for.
   const std::vector<std::string> calls = view.Calls();
-  const std::vector<std::string> start(calls.begin(), calls.begin() + 7);
-  EXPECT_EQ(start, (std::vector<std::string>{"SelectedListingUrls", "TestExportChecked", "ClearLog",
-                                             "AppendLine Начинаем работу по выгрузке",
-                                             "SetCategoryListEnabled 0", "SetTestExportEnabled 0",
-                                             "SetStartEnabled 0"}));
-  const std::vector<std::string> end(calls.end() - 3, calls.end());
-  EXPECT_EQ(end, (std::vector<std::string>{"SetTestExportEnabled 1", "SetCategoryListEnabled 1",
-                                           "SetStartEnabled 1"}));
-  for (std::thread::id id : view.CallThreads()) EXPECT_EQ(id, window.Id());
+  EXPECT_EQ(calls.front(), "AppendLine Начинаем работу по выгрузке");
+  EXPECT_EQ(calls.back(), "AppendLine " + endLine);
+  for (std::thread::id id : view.CallThreads()) EXPECT_NE(id, window.Id());
 }
 
 // A dead listing page ends its category's chain and a dead card gives no row; the run
@@ -184,26 +179,6 @@ TEST_F(RunTest, AbandonEndsTheRunAndItsWorkersWithNothingMoreWritten) {
   EXPECT_EQ(view.Calls().size(), calls);
   EXPECT_FALSE(Contains(view.Texts(), "Сбор данных завершен"));
   EXPECT_TRUE(std::filesystem::is_empty(logFolder.path()));  // no log file
-  EXPECT_TRUE(BookCalls().empty());
-}
-
-TEST_F(RunTest, ReleasedHandOffEndsTheRunAsAbandonDoes) {
-  Serve(MakeCatalog({6}));
-  // The page comes late: the run's next hand-off, for its collect line, finds the
-  // hand-off released.
-  server.SetFault(ListingPageTarget("/catalog/c0", 2), Fault::Stalls(300ms));
-  view.selection = {Url("/catalog/c0")};
-  Start(MakeSetup());
-  ASSERT_TRUE(server.WaitForRequest(ListingPageTarget("/catalog/c0", 2), 10s));
-  window.Run([this] { window.HandOff().ReleaseAll(); });  // as the window does when quitting
-  const std::size_t calls = view.Calls().size();
-
-  ASSERT_TRUE(run->WaitFinished(10s));
-  run.reset();
-  EXPECT_EQ(view.Calls().size(), calls);
-  EXPECT_EQ(server.RequestCount("/producers/maker-0-0"), 0);
-  EXPECT_FALSE(Contains(view.Texts(), "Сбор данных завершен"));
-  EXPECT_TRUE(std::filesystem::is_empty(logFolder.path()));
   EXPECT_TRUE(BookCalls().empty());
 }
 

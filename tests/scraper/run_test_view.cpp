@@ -5,10 +5,11 @@
 #include <stdexcept>
 
 #include "scraper/producer_record.h"
+#include "scraper/progress_display.h"
 
 TestRunView::~TestRunView() { timers_.clear(); }
 
-void TestRunView::Record(const std::string& call) const {
+void TestRunView::Record(const std::string& call) {
   std::function<void(const std::string&)> hook;
   {
     std::lock_guard lock(mutex_);
@@ -19,15 +20,45 @@ void TestRunView::Record(const std::string& call) const {
   if (hook) hook(call);
 }
 
+RunLogTap TestRunView::Tap() {
+  return [this](const RunLogEvent& event) {
+    if (event.kind == RunLogEvent::Kind::Line) {
+      Record("AppendLine " + event.text);
+    } else {
+      Record("SetProgressHint " + ShowProgress(event.progress).hint);
+    }
+  };
+}
+
+ResultsOpener TestRunView::Opener() {
+  return [this](const std::filesystem::path& file, std::stop_token) {
+    Record("ShowResults " + file.string());
+    return true;
+  };
+}
+
+void TestRunView::Follow(std::shared_ptr<RunLog> log) {
+  std::lock_guard lock(mutex_);
+  log_ = std::move(log);
+}
+
 std::vector<std::string> TestRunView::Calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
 }
 
+std::vector<std::string> TestRunView::LogLines() const {
+  std::shared_ptr<RunLog> log;
+  {
+    std::lock_guard lock(mutex_);
+    log = log_;
+  }
+  return log ? log->Lines() : std::vector<std::string>{};
+}
+
 std::vector<std::string> TestRunView::Texts() const {
-  std::lock_guard lock(mutex_);
   std::vector<std::string> texts;
-  for (const std::string& line : lines_) texts.push_back(LineText(line));
+  for (const std::string& line : LogLines()) texts.push_back(LineText(line));
   return texts;
 }
 
@@ -44,80 +75,21 @@ std::vector<std::string> TestRunView::CallsStartingWith(const std::string& prefi
   return found;
 }
 
-void TestRunView::AppendLine(const std::string& line) {
-  Record("AppendLine " + LineText(line));
-  std::lock_guard lock(mutex_);
-  lines_.push_back(line);
-}
-
-void TestRunView::ClearLog() {
-  Record("ClearLog");
-  std::lock_guard lock(mutex_);
-  lines_.clear();
-}
-
-std::vector<std::string> TestRunView::LogLines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-void TestRunView::SetProgressMax(int maximum) {
-  Record("SetProgressMax " + std::to_string(maximum));
-  std::lock_guard lock(mutex_);
-  max_ = maximum;
-}
-
-void TestRunView::SetProgressPosition(int position) {
-  Record("SetProgressPosition " + std::to_string(position));
-  std::lock_guard lock(mutex_);
-  position_ = position;
-}
-
-int TestRunView::ProgressMax() const {
-  std::lock_guard lock(mutex_);
-  return max_;
-}
-
-int TestRunView::ProgressPosition() const {
-  std::lock_guard lock(mutex_);
-  return position_;
-}
-
-void TestRunView::SetProgressHint(const std::string& hint) { Record("SetProgressHint " + hint); }
-void TestRunView::SetCategoryListEnabled(bool enabled) {
-  Record("SetCategoryListEnabled " + std::to_string(enabled));
-}
-void TestRunView::SetTestExportEnabled(bool enabled) {
-  Record("SetTestExportEnabled " + std::to_string(enabled));
-}
-void TestRunView::SetStartEnabled(bool enabled) { Record("SetStartEnabled " + std::to_string(enabled)); }
-
-void TestRunView::ArmResumeTimer(int intervalMs) {
-  Record("ArmResumeTimer " + std::to_string(intervalMs));
+void TestRunView::Arm(std::chrono::milliseconds interval) {
+  Record("ArmResumeTimer " + std::to_string(interval.count()));
   std::function<void()> fire = onResumeTimer;
   if (!fire) return;
+  std::lock_guard lock(mutex_);
   timers_.emplace_back([fire](std::stop_token stop) {
     std::mutex m;
     std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    if (!cv.wait_for(lock, stop, std::chrono::milliseconds(20), [] { return false; }) &&
+    std::unique_lock wait(m);
+    if (!cv.wait_for(wait, stop, std::chrono::milliseconds(20), [] { return false; }) &&
         !stop.stop_requested()) {
       fire();
     }
   });
 }
-
-std::vector<std::optional<std::string>> TestRunView::SelectedListingUrls() const {
-  Record("SelectedListingUrls");
-  return selection;
-}
-
-bool TestRunView::TestExportChecked() const {
-  Record("TestExportChecked");
-  return testExport;
-}
-
-void TestRunView::ShowResults(const std::filesystem::path& file) { Record("ShowResults " + file.string()); }
 
 std::string LineText(const std::string& line) {
   const std::size_t cut = line.find(": ");

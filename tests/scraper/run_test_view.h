@@ -1,9 +1,16 @@
-// Test stand-ins for the run's window side: a RunView that records every call with its
-// inputs and can be told to fail on a chosen call or react to one (pause, stop), and a
-// results workbook that records what the run writes and can fail in Open or WriteRow.
+// Test stand-ins for the run's front end: a recorder of what the run tells (its log's
+// lines and progress through the log's tap, the resume timer it arms, the results files
+// it shows), which can be told to fail on a chosen call or react to one (pause, stop);
+// and a results workbook that records what the run writes and can fail in Open or
+// WriteRow.
 //
-// Threads: the run calls the view on the test window thread only; the test reads the
-// records from its own thread, so every record is guarded by a mutex.
+// The calls are named as a window would take them: "AppendLine <text>" (the line's text
+// after its time stamp), "SetProgressHint <N из M, осталось R>" (the progress as shown),
+// "ArmResumeTimer <ms>" and "ShowResults <file>".
+//
+// Threads: the run calls the recorder on its own thread, its workers' threads and the
+// test window thread; the test reads the records from its own thread, so every record is
+// guarded by a mutex.
 #pragma once
 
 #include <filesystem>
@@ -16,54 +23,47 @@
 #include <vector>
 
 #include "scraper/results_workbook.h"
-#include "scraper/run_view.h"
+#include "scraper/resume_timer.h"
+#include "scraper/run_log.h"
+#include "scraper/run_setup.h"
 
-class TestRunView : public RunView {
+class TestRunView : public ResumeTimer {
  public:
   ~TestRunView() override;
 
-  // Set-up, before the run starts.
+  // Set-up, before the run starts: what the run is given as its inputs.
   std::vector<std::optional<std::string>> selection;
   bool testExport = false;
-  // Called on the window thread with each call's record ("AppendLine <text>" with the
-  // time stamp cut off, "SetProgressMax 5", ...), before the call takes effect. It may
-  // throw: the exception leaves the view call, as a failing window would.
+  // Called with each call's record, on the thread of the call, right after it took
+  // effect. It may throw: the exception leaves the call, as a failing log would.
   std::function<void(const std::string& call)> onCall;
-  // What the resume timer does when it fires, 20 ms after ArmResumeTimer.
+  // What the resume timer does when it fires, 20 ms after Arm.
   std::function<void()> onResumeTimer;
+
+  // What the run is given.
+  RunInputs Inputs() const { return {selection, testExport}; }
+  RunLogTap Tap();
+  ResultsOpener Opener();
+  // Whose lines Texts() gives.
+  void Follow(std::shared_ptr<RunLog> log);
 
   // What the run did.
   std::vector<std::string> Calls() const;
-  std::vector<std::string> Texts() const;  // the log lines without their time stamps
+  std::vector<std::string> LogLines() const;  // the followed log's lines
+  std::vector<std::string> Texts() const;     // the same without their time stamps
   std::vector<std::thread::id> CallThreads() const;
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
-  // RunView
-  void AppendLine(const std::string& line) override;
-  void ClearLog() override;
-  std::vector<std::string> LogLines() const override;
-  void SetProgressMax(int maximum) override;
-  void SetProgressPosition(int position) override;
-  int ProgressMax() const override;
-  int ProgressPosition() const override;
-  void SetProgressHint(const std::string& hint) override;
-  void SetCategoryListEnabled(bool enabled) override;
-  void SetTestExportEnabled(bool enabled) override;
-  void SetStartEnabled(bool enabled) override;
-  void ArmResumeTimer(int intervalMs) override;
-  std::vector<std::optional<std::string>> SelectedListingUrls() const override;
-  bool TestExportChecked() const override;
-  void ShowResults(const std::filesystem::path& file) override;
+  // ResumeTimer
+  void Arm(std::chrono::milliseconds interval) override;
 
  private:
-  void Record(const std::string& call) const;
+  void Record(const std::string& call);
 
   mutable std::mutex mutex_;
-  mutable std::vector<std::string> calls_;
-  mutable std::vector<std::thread::id> threads_;
-  std::vector<std::string> lines_;
-  int max_ = 0;
-  int position_ = 0;
+  std::vector<std::string> calls_;
+  std::vector<std::thread::id> threads_;
+  std::shared_ptr<RunLog> log_;
   std::vector<std::jthread> timers_;
 };
 

@@ -9,14 +9,11 @@
 #include "scraper/card_parser.h"
 #include "scraper/column_letters.h"
 #include "scraper/scraper.h"
-#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
-#include "tests/support/plain_run_view.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
-#include "tests/support/test_window_thread.h"
 #include "workbook_reader.h"
 
 namespace fs = std::filesystem;
@@ -58,17 +55,20 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   CatalogTestServer server;
   server.SetPages(site);
 
-  TestWindowThread window;
-  PlainRunView view({server.Url(catalog.categories[0].path)});
   RunSetup setup;
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, temp_);
-  setup.handOff = &window.HandOff();
+  setup.inputs.selection = {server.Url(catalog.categories[0].path)};
+  setup.logDirectory = temp_;
+  std::vector<fs::path> shown;
+  setup.openResults = [&shown](const fs::path& file, std::stop_token) {
+    shown.push_back(file);  // the run's thread; read once the run has finished
+    return true;
+  };
   setup.baseUrl = server.BaseUrl();
   setup.fetch = TestClientFetchConfig();
   setup.fetch.timings.attempts = 2;
   setup.fetch.timings.retryPause = std::chrono::milliseconds(10);
   setup.fetch.timings.finalWait = std::chrono::milliseconds(10);
-  setup.timings.loopSleep = std::chrono::milliseconds(5);
+  setup.clock.loopSleep = std::chrono::milliseconds(5);
   const fs::path workbookFolder = temp_ / "workbooks";
   fs::create_directory(workbookFolder);
   setup.workbook = [&](WorkbookLog log) {
@@ -79,7 +79,6 @@ TEST_F(WorkbookRunTest, RunWritesEveryParsedCardIntoTheFileItShows) {
   run->Resume();
   ASSERT_TRUE(run->WaitFinished(std::chrono::seconds(60)));
 
-  const std::vector<fs::path> shown = view.Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].parent_path().parent_path(), workbookFolder);
   const ReadWorkbook book = ReadXlsx(shown[0]);

@@ -6,7 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "base/log_timestamp.h"
 
 class FakeWorker;
 
@@ -91,13 +90,10 @@ class FakeWorker final : public FetchWorker {
   }
 
  private:
-  // The log line of a failed attempt, through the hand-off, as the real worker writes it.
+  // The log line of a failed attempt, as the real worker writes it.
   void LogFailedAttempt(const std::string& statusText) {
-    if (setup_.LogsMemo == nullptr || setup_.handOff == nullptr) return;
-    LogMemo* memo = setup_.LogsMemo;
-    const std::string text = statusText + " для " + setup_.url;
-    setup_.handOff->InvokeAndWait(
-        [memo, &text] { memo->AppendLine(FormatLogTimestamp() + ": " + text); }, setup_.runEnded);
+    if (setup_.LogsMemo == nullptr || setup_.runEnded.stop_requested()) return;
+    setup_.LogsMemo->Add(statusText + " для " + setup_.url);
   }
 
   const WorkerSetup setup_;

@@ -5,7 +5,7 @@
 //
 // By default a fake ends its fetch inside Start(), on the caller's thread, so a run's pass
 // starts and collects the same worker and the order of events is fixed; a failing one
-// first logs one failed attempt ("<status> для <url>") through the hand-off, as a real
+// first logs one failed attempt ("<status> для <url>") in the run's log, as a real
 // worker with one attempt does. A held URL's fake waits instead until the test releases
 // it (from any thread); it then registers as the real worker would: not at all when its
 // run has ended, nor after a stop request when the page was fetched.

@@ -1,5 +1,8 @@
 #include "tests/support/test_window_thread.h"
 
+#include "base/log_timestamp.h"
+#include "text/log_text.h"
+
 #include <future>
 
 TestWindowThread::TestWindowThread() {
@@ -43,7 +46,8 @@ void TestWindowThread::Loop(HandOffQueue& queue) {
   }
 }
 
-void RecordingLogMemo::AppendLine(const std::string& line) {
+void RecordingLogMemo::Add(std::string_view text) {
+  const std::string line = FormatLogTimestamp() + ": " + OneLine(text);
   {
     std::lock_guard lock(mutex_);
     lines_.push_back(line);

@@ -1,6 +1,6 @@
 // A stand-in for the window thread in tests: a plain thread that owns a HandOffQueue
 // constructed on it and runs the queued callbacks whenever it is woken, until it is
-// destroyed; and a LogMemo that records its lines.
+// destroyed; and a LogMemo that records its lines (as the fetch workers see a run's log).
 //
 // Threads: HandOff() may be used from any thread. Destroying the window thread releases
 // the queue (pending and later hand-offs return false) and joins the thread; every
@@ -44,10 +44,11 @@ class TestWindowThread {
   std::thread thread_;
 };
 
-// Records every line appended, on any thread; the lines can be read from any thread.
+// Records every line added, stamped as a run's log stamps them, on any thread; the lines
+// can be read from any thread.
 class RecordingLogMemo : public LogMemo {
  public:
-  void AppendLine(const std::string& line) override;
+  void Add(std::string_view text) override;
   std::vector<std::string> Lines() const;
   std::size_t Count() const;
   // Waits until at least `count` lines are there or `timeout` has passed; true if there.

@@ -9,7 +9,7 @@
 // likely the application itself, which some desktops' openers run in the foreground.
 // Openers that have ended by then are reaped.
 //
-// Threads: one thread (the window thread) uses an object. Ownership: the object owns
+// Threads: one thread at a time uses an object. Ownership: the object owns
 // its child processes' ids. The operating system's calls live in desktop_opener_posix.cpp.
 #pragma once
 

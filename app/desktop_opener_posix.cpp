@@ -1,5 +1,5 @@
 // DesktopOpener on POSIX: posix_spawnp and waitpid(WNOHANG).
-#include "app/window/desktop_opener.h"
+#include "app/desktop_opener.h"
 
 #include <signal.h>
 #include <spawn.h>

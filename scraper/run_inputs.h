@@ -1,0 +1,14 @@
+// What the user gives a run: the listingUrl of each selected category, in list order
+// (nullopt for an item that carries no URL), and whether only the first 5 cards are
+// fetched (the test export). A front end reads them when the run is started; a continued
+// run takes those it was started with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunInputs {
+  std::vector<std::optional<std::string>> selection;
+  bool testExport = false;
+};
