@@ -205,7 +205,6 @@ TEST_F(WindowRun, ErrorPauseEndsByTheTimerAndALaterRunCanBeStopped) {
   workbookFolder = &goodWorkbookFolder;
   server.SetFault("/catalog/bakery", Fault::Stalls(20s));
   SelectRows(*form, {2});
-  std::this_thread::sleep_for(5ms);  // the next log file gets another tick count
   form->StartButton->click();
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/catalog/bakery") > 0; }));
   form->StopButton->click();

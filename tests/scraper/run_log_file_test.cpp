@@ -1,7 +1,8 @@
 // The run's log file: its name, its bytes, that it is always created new (never through
-// a link, never over a file), and a clear reason on failure, with a file that could not
-// be written completely removed.
+// a link, never over a file, the next tick's name when its own is taken), and a clear
+// reason on failure, with a file that could not be written completely removed.
 #include "scraper/log_file.h"
+#include "scraper/run_ending.h"
 #include "scraper/tick_counter.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,33 @@ TEST(RunLogFileTest, AFileThatCouldNotBeWrittenCompletelyIsRemoved) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, Reason(EFBIG) + "; неполный файл удалён");
     EXPECT_FALSE(fs::exists(dir / "log-1.txt"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs that end in the same millisecond (two instances in one folder) keep both logs:
+// the second takes the next tick's name; each end line names its own file.
+TEST(RunLogFileTest, RunsEndingInTheSameMillisecondKeepBothLogs) {
+  const TempFolder folder("run-log-file");
+  std::ofstream(folder.path() / "log-41.txt") << "of another program";
+  RunLog first;
+  RunLog second;
+  first.Add("первый");
+  second.Add("второй");
+  EndWithLogFile(first, folder.path(), 41);
+  EndWithLogFile(second, folder.path(), 41);
+
+  EXPECT_EQ(ReadBytes(folder.path() / "log-41.txt"), "of another program");
+  const RunLog* logs[] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path file = folder.path() / ("log-" + std::to_string(42 + i) + ".txt");
+    const std::vector<std::string> lines = logs[i]->Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with(": Работа завершена, лог записан в " + file.string())) << lines[1];
+    EXPECT_EQ(ReadBytes(file), lines[0] + "\r\n" + lines[1] + "\r\n");
   }
 }
 

@@ -537,3 +537,51 @@ TEST_F(FakeRun, ControlCharactersOfTheLogFolderBecomeBlanksInTheEndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The card phase at the program's own pacing, with pages that take 0.45 s to come (half
+// way between two of the loop's sleeps): the next card starts as soon as the last one is
+// collected and its record committed, not at the loop's next sleep, which would come
+// 50 ms later. The median gap, so that one slow wake-up of a loaded machine does not count.
+TEST_F(FakeRun, TheNextCardStartsAsSoonAsTheLastOneIsCollected) {
+  fakes.SetPages(kBase, CatalogSite(MakeCatalog({5}, 5)));
+  std::vector<std::string> cards;
+  for (int i = 0; i < 5; ++i) cards.push_back(Card(i));
+  for (const std::string& card : cards) fakes.Hold(kBase + card);
+  view.selection = {kBase + kPage1};
+  RunSetup setup = FakeSetup();
+  setup.clock.loopSleep = 100ms;
+  Start(std::move(setup));
+
+  std::vector<std::chrono::steady_clock::time_point> ends;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    ASSERT_TRUE(fakes.WaitForStarts(i + 2, 10s));  // the listing page, then card i
+    std::this_thread::sleep_until(fakes.StartTimes().back() + 450ms);  // its transfer time
+    ends.push_back(std::chrono::steady_clock::now());
+    ASSERT_TRUE(fakes.Release(kBase + cards[i]));
+  }
+  ASSERT_TRUE(run->WaitFinished(10s));
+  const std::vector<std::chrono::steady_clock::time_point> starts = fakes.StartTimes();
+  ASSERT_EQ(starts.size(), cards.size() + 1);
+  std::vector<double> gaps;
+  for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(starts[i + 2] - ends[i]).count());
+  }
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_LT(gaps[gaps.size() / 2], 25.0) << "gaps " << testing::PrintToString(gaps) << " ms";
+  EXPECT_EQ(RowUrls().size(), cards.size());
+}
+
+TEST_F(FakeRun, StartsKeepTwoLoopSleepsApartWhenPagesComeAtOnce) {
+  fakes.SetPages(kBase, CatalogSite(SmallCatalog()));
+  view.selection = {kBase + kPage1};
+  RunSetup setup = FakeSetup();
+  setup.clock.loopSleep = 20ms;
+  RunToEnd(std::move(setup));
+  const std::vector<std::chrono::steady_clock::time_point> starts = fakes.StartTimes();
+  ASSERT_EQ(starts.size(), 5u);
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 40ms) << i;
+}
+
+}  // namespace

@@ -15,7 +15,11 @@ struct FakeWorkers::Records {
   std::map<std::string, std::string> pages;
   std::map<std::string, std::string> failures;
   std::set<std::string> held;
+  std::set<std::string> endingLate;
+  bool endsReleased = false;
+  std::condition_variable endsChanged;
   std::vector<std::string> startedUrls;
+  std::vector<std::chrono::steady_clock::time_point> startTimes;
   std::vector<std::string> terminatedUrls;
   std::vector<FakeWorker*> waiting;  // held fakes not yet released, oldest first
   std::size_t alive = 0;
@@ -48,12 +52,17 @@ class FakeWorker final : public FetchWorker {
       : setup_(std::move(setup)), records_(std::move(records)) {
     std::lock_guard lock(records_->mutex);
     ++records_->alive;
+    endsLate_ = records_->endingLate.count(setup_.url) != 0;
   }
 
   ~FakeWorker() override {
-    std::lock_guard lock(records_->mutex);
-    --records_->alive;
+    std::unique_lock lock(records_->mutex);
     std::erase(records_->waiting, this);
+    if (endsLate_) {
+      records_->endsChanged.wait_for(lock, std::chrono::seconds(10),
+                                     [this] { return records_->endsReleased; });
+    }
+    --records_->alive;
   }
 
   void Start() override {
@@ -61,6 +70,7 @@ class FakeWorker final : public FetchWorker {
     {
       std::lock_guard lock(records_->mutex);
       records_->startedUrls.push_back(setup_.url);
+      records_->startTimes.push_back(std::chrono::steady_clock::now());
       records_->started.notify_all();
       if (records_->held.count(setup_.url) != 0) {
         records_->waiting.push_back(this);
@@ -99,6 +109,7 @@ class FakeWorker final : public FetchWorker {
   const WorkerSetup setup_;
   const std::shared_ptr<FakeWorkers::Records> records_;
   bool terminated_ = false;
+  bool endsLate_ = false;
 };
 
 FakeWorkers::FakeWorkers() : records_(std::make_shared<Records>()) {}
@@ -140,6 +151,22 @@ bool FakeWorkers::Release(const std::string& url) {
   waiting.erase(fake);
   released->FinishLocked(records_->OutcomeFor(url));
   return true;
+}
+
+void FakeWorkers::EndLate(const std::string& url) {
+  std::lock_guard lock(records_->mutex);
+  records_->endingLate.insert(url);
+}
+
+void FakeWorkers::ReleaseEnds() {
+  std::lock_guard lock(records_->mutex);
+  records_->endsReleased = true;
+  records_->endsChanged.notify_all();
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeWorkers::StartTimes() const {
+  std::lock_guard lock(records_->mutex);
+  return records_->startTimes;
 }
 
 std::vector<std::string> FakeWorkers::Started() const {

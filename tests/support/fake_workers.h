@@ -38,9 +38,14 @@ class FakeWorkers {
   void Hold(const std::string& url);
   // Ends the fetch of the oldest waiting fake for `url`; false when none waits.
   bool Release(const std::string& url);
+  // Fakes for `url` made from now on end late: destroying one waits until ReleaseEnds (at
+  // most 10 s), as a worker whose thread is slow to end.
+  void EndLate(const std::string& url);
+  void ReleaseEnds();
 
-  // The URLs of the fakes started so far, in start order.
+  // The URLs of the fakes started so far, in start order, and when each one started.
   std::vector<std::string> Started() const;
+  std::vector<std::chrono::steady_clock::time_point> StartTimes() const;
   // The URLs of the fakes told to terminate, in that order (repeats included).
   std::vector<std::string> Terminated() const;
   // Fakes made and not yet destroyed.
