@@ -35,12 +35,15 @@ std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned int flags =
   return std::string(text.get());
 }
 
+// The host part leaves out an IPv6 address's zone ("[fe80::1%25eth0]"), which names the
+// link, and so which machine, the address is on: it is part of the origin too.
 struct Origin {
-  std::optional<std::string> scheme, host, port;
+  std::optional<std::string> scheme, host, zone, port;
 
   explicit Origin(CURLU* url)
       : scheme(Part(url, CURLUPART_SCHEME)),
         host(Part(url, CURLUPART_HOST)),
+        zone(Part(url, CURLUPART_ZONEID)),
         port(Part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)) {}
 
   bool Complete() const { return scheme && host && port; }
@@ -64,5 +67,6 @@ bool SameOrigin(const std::string& first, const std::string& second) {
   if (!a || !b) return false;
   const Origin one(a.get()), other(b.get());
   return one.Complete() && other.Complete() && *one.scheme == *other.scheme &&
-         strcasecmp(one.host->c_str(), other.host->c_str()) == 0 && *one.port == *other.port;
+         strcasecmp(one.host->c_str(), other.host->c_str()) == 0 && one.zone == other.zone &&
+         *one.port == *other.port;
 }

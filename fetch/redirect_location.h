@@ -17,5 +17,6 @@
 std::optional<std::string> ResolveLocation(const std::string& answeringUrl,
                                            const std::string& location);
 
-// True when both URLs parse and have the same scheme, host (any letter case) and port.
+// True when both URLs parse and have the same scheme, host (any letter case, an IPv6
+// address with the same zone or none in both) and port.
 bool SameOrigin(const std::string& first, const std::string& second);

@@ -8,6 +8,13 @@
 # front end at the end. A file belongs to the longest folder that has a rule; an include
 # without a folder ("x.h") is of the file's own folder; one of a folder without a rule
 # (tests/, demo/, ...) is refused. Prints every wrong include and fails when there is one.
+#
+# A Qt header, in angle brackets, is one whose first name begins with "Q" (<QString>,
+# <QtCore/QTimer>), one in a folder "qt..." in any letter case (<qtwidgets/qwidget.h>,
+# <qt6/QtCore/qstring.h>), or a lowercase "q....h" without a folder (<qstring.h>,
+# <qtcore-config.h>) other than the few of other libraries in not_qt. The rest of the
+# system's headers that begin with q have no ".h" (<queue>) or lie in a folder of their
+# own (<sys/queue.h>, <linux/quota.h>, <xlsxwriter/third_party/queue.h>).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
@@ -47,6 +54,19 @@ owner() {
   echo "$best"
 }
 
+# Lowercase q headers without a folder that are not Qt's: GCC's quad precision maths.
+not_qt=" quadmath.h quadmath_weak.h "
+
+is_qt() {
+  local target=$1 first=${1%%/*}
+  [[ $first == Q* ]] && return 0
+  if [[ $target == */* ]]; then
+    [[ ${first,,} =~ ^qt[a-z0-9]*$ ]]
+  else
+    [[ $target =~ ^q[a-z0-9_-]*\.h$ && $not_qt != *" $target "* ]]
+  fi
+}
+
 failed=0
 refuse() { echo "check-layers: $1: $2"; failed=1; }
 
@@ -57,15 +77,16 @@ while IFS= read -r file; do
   [ -n "$layer" ] || continue
   while IFS= read -r line; do
     number=${line%%:*}
-    target=$(sed -E 's/^[^"<]*["<]([^">]*)[">].*/\1/' <<<"${line#*:}")
+    [[ ${line#*:} =~ include[[:space:]]*([\"<])([^\">]*) ]] || continue
+    angle=${BASH_REMATCH[1]/\"/} target=${BASH_REMATCH[2]}
     where="$file:$number"
-    if [[ ${line#*:} =~ \<Q ]]; then
+    if [[ -n $angle ]] && is_qt "$target"; then
       [ -n "${qt[$layer]:-}" ] || refuse "$where" "$layer must not include Qt <$target>"
       continue
     fi
     [[ $target == */* ]] || continue  # a file of the same folder
     used=$(owner "$target")
-    if [[ ${line#*:} =~ \< && -z $used ]]; then continue; fi  # a system or library header
+    if [[ -n $angle && -z $used ]]; then continue; fi  # a system or library header
     if [ -z "$used" ]; then
       refuse "$where" "$layer must not include \"$target\", which is outside the program's layers"
     elif [[ $used != "$layer" && ${allowed[$layer]} != *" $used "* ]]; then

@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"TrailingDot", "https://h.example./", "https://h.example/", false},
         OriginCase{"UserInfoLooksLikeTheHost", "https://h.example@g.example/", "https://h.example/",
                    false},
+        OriginCase{"Ipv6SameZone", "https://[fe80::1%25eth0]:8443/a",
+                   "https://[FE80::1%25eth0]:8443/b", true},
+        OriginCase{"Ipv6OtherZone", "https://[fe80::1%25eth0]/", "https://[fe80::1%25eth1]/",
+                   false},
+        OriginCase{"Ipv6ZoneAdded", "https://[fe80::1%25eth0]/", "https://[fe80::1]/", false},
         OriginCase{"Unreadable", "https://h.example:99999/", "https://h.example:99999/", false}),
     [](const testing::TestParamInfo<OriginCase>& testCase) { return testCase.param.name; });
 
