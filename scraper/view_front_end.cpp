@@ -37,15 +37,25 @@ void ViewFrontEnd::RunStarted(const std::vector<std::string>& earlierLines) {
 }
 
 void ViewFrontEnd::RunEnded() {
-  const std::filesystem::path file = LogFilePath(logDirectory_, TickCount());
-  Show(FormatLogTimestamp() + ": Работа завершена, лог записан в " + OneLine(file.string()));
-  if (std::optional<std::string> failure = WriteLogFile(file, view_.LogLines())) {
-    Show(FormatLogTimestamp() + ": Не удалось записать лог в " + OneLine(file.string()) + ": " +
-         OneLine(*failure));
-  }
+  Show(SaveLog(LogFilePath(logDirectory_, TickCount())));
   view_.SetTestExportEnabled(true);
   view_.SetCategoryListEnabled(true);
   view_.SetStartEnabled(true);
+}
+
+// The log file holds the memo's lines and, last, the end line that says where it is; that
+// line reaches the memo only once the file is written. When it cannot be, the memo's end
+// line says so instead, with the reason, and claims no file.
+std::string ViewFrontEnd::SaveLog(const std::filesystem::path& file) const {
+  const std::string stamp = FormatLogTimestamp();
+  const std::string path = OneLine(file.string());
+  const std::string written = stamp + ": Работа завершена, лог записан в " + path;
+  std::vector<std::string> lines = view_.LogLines();
+  lines.push_back(written);
+  const std::optional<std::string> failure = WriteLogFile(file, lines);
+  if (!failure) return written;
+  return stamp + ": Работа завершена, не удалось записать лог в " + path + ": " +
+         OneLine(*failure);
 }
 
 void ViewFrontEnd::UpdateProgress(std::int32_t position, std::int32_t maximum) {

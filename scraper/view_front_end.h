@@ -3,9 +3,11 @@
 // position within 0..maximum) and reads it back for the hint "N из M, осталось R" (the
 // window handles its own events between hand-offs); the start clears the log, shows the
 // earlier lines of a continued run, logs ": Начинаем работу по выгрузке" and disables the
-// category list, the test-export box and the start button; the end logs ": Работа
-// завершена, лог записан в <path>", saves the memo to "log-<tick>.txt" in the log folder
-// (logging why when that fails) and enables the three controls again.
+// category list, the test-export box and the start button; the end saves the memo to
+// "log-<tick>.txt" in the log folder, the file ending with the line ": Работа завершена,
+// лог записан в <path>", then logs that line (or, when the file cannot be written,
+// ": Работа завершена, не удалось записать лог в <path>: <reason>" instead) and enables
+// the three controls again.
 //
 // The journal: every line this front end hands to the view (the run's, the workers', its
 // own, and those the view logs while it shows the results) goes to the journal's LogLine
@@ -41,6 +43,8 @@ class ViewFrontEnd final : public RunFrontEnd {
 
  private:
   void Show(const std::string& line);  // to the view, then to the journal
+  // Writes the log file at `file`; the end line that tells how that went.
+  std::string SaveLog(const std::filesystem::path& file) const;
 
   RunView& view_;
   const std::filesystem::path logDirectory_;
