@@ -32,6 +32,10 @@ std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& conte
     case CategoryFileReading::Outcome::Loaded:
       return std::move(reading.entries);
     case CategoryFileReading::Outcome::Missing:
+      if (!reading.errorText.empty()) {  // something else is there: say what
+        context.output.Note(reading.errorText);
+        break;
+      }
       context.output.Note(MissingCategoryFileMessageFor(context.folders).text + " («" +
                           (context.folders.configFolder / kCategoryFileName).string() + "»)");
       break;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/environment_check.h"
+#include "app/file_size_limit.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal.h"
 #include "fetch/curl_global.h"
@@ -17,7 +18,7 @@ std::optional<ProgramFolders> ChooseFolders(const CliRequest& request, ConsoleOu
   const std::filesystem::path programFolder = ExecutableDirectory();
   if (request.dir.empty()) {
     ProgramFolders folders = ChooseProgramFolders(programFolder);
-    if (const auto failure = CreateProgramFolders(folders)) output.Note(*failure);
+    for (const std::string& note : CreateProgramFolders(folders)) output.Note(note);
     return folders;
   }
   std::error_code error;
@@ -61,6 +62,7 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
   }
   const Settings settings = LoadSettings();
   KeepRunningOnBrokenPipe();
+  FailWritesPastFileSizeLimit();
 
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.request) return parsed.exitStatus;
