@@ -2,9 +2,9 @@
 // the window thread. It carries the hand-offs of the run and its fetch workers
 // (HandOffQueue), arms and fires the resume timer of the error pause through the run
 // control, as the window's timer does, and turns termination signals into what the
-// window's user would do: the first SIGINT or SIGTERM is the stop button (the run ends at
-// its next stop point and writes what it has), a second one closes the window (the run is
-// abandoned at once, writes no log file and stays interrupted).
+// window's user would do: the first SIGINT, SIGTERM or SIGHUP is the stop button (the run
+// ends at its next stop point and writes what it has), a second one closes the window (the
+// run is abandoned at once, writes no log file and stays interrupted).
 //
 // Threads: the main thread only. Ownership: the run, its hand-off and its view live and
 // die inside RunOnConsole; the run's thread has ended when it returns.

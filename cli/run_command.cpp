@@ -111,8 +111,10 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunSetup s
   std::optional<SharedSecret> passphrase = UnlockKey(request, context, setup.fetch);
   if (!passphrase) return kExitBadSetUp;
   setup.fetch.keyPassphrase = std::move(*passphrase);
-  setup.workbook = [outputFile, novelty](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
-    std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log);
+  const auto delivery = std::make_shared<OutputDelivery>();  // filled in on the run's thread
+  setup.workbook = [outputFile, novelty,
+                    delivery](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
+    std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log, delivery);
     if (!novelty) return book;
     return std::make_unique<NewOnlyWorkbook>(std::move(book), *novelty, std::move(log));
   };
@@ -125,8 +127,11 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunSetup s
     output.Note(
         "Выгрузка прервана вторым сигналом, лог не записан; её можно продолжить "
         "командой resume");
-  } else if (std::error_code error; !std::filesystem::exists(outputFile.path, error)) {
-    output.Note("Файл с результатами «" + outputFile.path.string() + "» не записан");
+  } else if (const auto note =
+                 UndeliveredNote(*delivery, outputFile.path, StoreFile(context.folders))) {
+    output.Note(*note);
+    // Rows that did not reach their file fail the command, unless a signal stopped it.
+    if (delivery->rows && end.how == ConsoleRunEnd::How::Ended) return kExitPagesLost;
   }
   return ExitStatusOf(end);
 }
@@ -163,10 +168,14 @@ int ResumeCommand(const CliRequest& request, const CliContext& context) {
   const std::optional<OutputFile> outputFile = CheckedOutputFile(request, context);
   if (!outputFile) return kExitBadSetUp;
   RunSetup setup = CommandRunSetup(context);
-  std::optional<InterruptedRun> claimed = setup.journal->ClaimInterruptedRun();
+  const auto journal = std::make_shared<ProgramJournal>(context.folders.dataFolder);
+  setup.journal = journal;
+  std::optional<InterruptedRun> claimed = journal->ClaimInterruptedRun();
   if (!claimed) {
-    context.output.Note("Нет прерванной выгрузки, которую можно продолжить, в «" +
-                        StoreFile(context.folders).string() + "»");
+    // A store that cannot be read says why, rather than that it holds no such run.
+    context.output.Note(journal->ClaimHindrance().value_or(
+        "Нет прерванной выгрузки, которую можно продолжить, в «" +
+        StoreFile(context.folders).string() + "»"));
     return kExitBadSetUp;
   }
   const std::string question = InterruptedRunQuestion(*claimed);
