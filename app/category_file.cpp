@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
+#include "app/messages.h"
 #include "base/file_descriptor.h"
 #include "text/system_error_text.h"
 
@@ -16,10 +18,15 @@ std::string UnreadableText(const std::filesystem::path& file, int error) {
   return "Не удалось прочитать файл \"" + file.string() + "\": " + SystemErrorText(error);
 }
 
-// Reads the whole file; returns 0 on success, else the errno of the failure.
-int ReadAll(int fd, std::string& bytes) {
+std::string Refused(std::string_view text, const std::filesystem::path& file) {
+  return std::string(text) + "\"" + file.string() + "\"";
+}
+
+// Reads the whole file, at most `limit` bytes of it and one more; returns 0 on success,
+// else the errno of the failure.
+int ReadAll(int fd, std::string& bytes, std::size_t limit) {
   char buffer[64 * 1024];
-  for (;;) {
+  while (bytes.size() <= limit) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count == 0) return 0;
     if (count < 0) {
@@ -28,6 +35,7 @@ int ReadAll(int fd, std::string& bytes) {
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+  return 0;
 }
 
 }  // namespace
@@ -51,9 +59,14 @@ CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory) {
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return {Outcome::Unreadable, {}, UnreadableText(file, errno)};
-  if (!S_ISREG(info.st_mode)) return {Outcome::Missing, {}, {}};  // only a file counts
+  if (!S_ISREG(info.st_mode))  // only a file counts
+    return {Outcome::Missing, {}, Refused(messages::kCategoryFileNotRegular, file)};
+  const auto tooLarge = CategoryFileReading{Outcome::Unreadable, {},
+                                            Refused(messages::kCategoryFileTooLarge, file)};
+  if (static_cast<std::uintmax_t>(info.st_size) > kMostCategoryFileBytes) return tooLarge;
   std::string bytes;
-  if (const int error = ReadAll(fd.get(), bytes); error != 0)
+  if (const int error = ReadAll(fd.get(), bytes, kMostCategoryFileBytes); error != 0)
     return {Outcome::Unreadable, {}, UnreadableText(file, error)};
+  if (bytes.size() > kMostCategoryFileBytes) return tooLarge;  // it grew while being read
   return {Outcome::Loaded, ParseCategoryFile(bytes), {}};
 }

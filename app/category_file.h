@@ -10,6 +10,7 @@
 // Stateless free functions, callable from any thread. Reading touches only the one file.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 #include "app/category_entry.h"
 
 inline constexpr std::string_view kCategoryFileName = "categories.txt";
+// A larger file is refused unread: a category list is a few kilobytes.
+inline constexpr std::size_t kMostCategoryFileBytes = 16u << 20;
 
 // A line without its line end: before the first "=" the label, after it the URL; a line
 // without "=" is a group header with the whole line as label and "0" as URL.
@@ -36,12 +39,15 @@ struct CategoryFileReading {
   enum class Outcome { Loaded, Missing, Unreadable };
   Outcome outcome = Outcome::Missing;
   std::vector<CategoryEntry> entries;  // Loaded only
-  std::string errorText;               // Unreadable only: the file's path and the reason
+  // Unreadable: the file's path and the reason; Missing: empty, or that what is there is
+  // no regular file (with its path).
+  std::string errorText;
 };
 
 // Reads categories.txt in `directory`. Missing when no regular file is at that path
 // (nothing, a folder, a pipe, a link to nothing: a link counts by its target, as the
-// start-up checks count files); Unreadable when a file is there but cannot be read (access
-// denied, a loop of links, a read error) or `directory` is no folder; Loaded otherwise,
-// possibly with no entries.
+// start-up checks count files), errorText then saying so for something there that is not
+// a regular file; Unreadable when a file is there but is not read (over
+// kMostCategoryFileBytes, access denied, a loop of links, a read error) or `directory` is
+// no folder; Loaded otherwise, possibly with no entries.
 CategoryFileReading ReadCategoryFile(const std::filesystem::path& directory);

@@ -39,6 +39,12 @@ inline constexpr std::string_view kCategoryFileNotInFolderCaption = "Не най
 inline constexpr std::string_view kCategoryFileNotInFolderText =
     "Программа не нашла файл с рубриками categories.txt. Положите его в папку ";
 
+// categories.txt that is there but is not read (message box, OK only, error icon): each
+// text is followed by the file's path.
+inline constexpr std::string_view kCategoryFileNotRegular =
+    "Файл с рубриками не является обычным файлом: ";
+inline constexpr std::string_view kCategoryFileTooLarge = "Файл с рубриками больше 16 МБ: ";
+
 // No home folder for an installed program's folders (shown as an error that ends the
 // program).
 inline constexpr std::string_view kNoHomeFolder =

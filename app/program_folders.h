@@ -15,8 +15,8 @@
 // Every function is callable from any thread. Only HoldsCategoryFile,
 // ChooseProgramFolders, CreateProgramFolders and FindClientIdentity look at the file
 // system (InstalledFolders also at the user database, when no home folder is set), and
-// only CreateProgramFolders changes it. The calls of the operating system
-// (the user database, looking at and making folders) are in program_folders_posix.cpp.
+// only CreateProgramFolders changes it. The calls of the operating system (the user
+// database, looking at, making and tightening folders) are in program_folders_posix.cpp.
 #pragma once
 
 #include <filesystem>
@@ -83,10 +83,13 @@ ProgramFolders ChooseProgramFolders(const std::filesystem::path& programFolder,
                                     const EnvironmentLookup& environment = SystemEnvironment);
 
 // For the installed way: makes the config and data folders where they are missing, with
-// every missing folder above them, each with mode 0700; folders already there are left
-// as they are. Nothing for the other ways. Returns the first failure as "<folder>: <the
-// system's reason>", or nothing; what needs the folder then fails with its own message.
-std::optional<std::string> CreateProgramFolders(const ProgramFolders& folders);
+// every missing folder above them, each with mode 0700. A config or data folder already
+// there (a folder of this user's, not a link) that the group or others may write into is
+// tightened to 0700; others are left as they are. Nothing for the other ways. Returns
+// what the user must be told, one line each: the first failure to make a folder, as
+// "<folder>: <the system's reason>" (what needs the folder then fails with its own
+// message), and each folder tightened (or that could not be), with its earlier mode.
+std::vector<std::string> CreateProgramFolders(const ProgramFolders& folders);
 
 struct ClientIdentityFiles {
   std::filesystem::path certFile;

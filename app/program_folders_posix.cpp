@@ -1,10 +1,12 @@
 // The folder rule's calls of the operating system (POSIX): the user database, looking at
-// categories.txt and making private folders. A port replaces this file.
+// categories.txt, making private folders and tightening them. A port replaces this file.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/category_file.h"
@@ -33,6 +35,25 @@ std::optional<std::string> MakePrivateFolders(const fs::path& folder) {
   return std::nullopt;
 }
 
+// Takes the write bits of the group and of others away from `folder`, an existing folder
+// of this user's (not a link), leaving it 0700. What was done, or why it could not be;
+// nothing for a folder that others could not write into.
+std::optional<std::string> TightenFolder(const fs::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    return std::nullopt;
+  const auto mode = static_cast<unsigned>(info.st_mode & 07777);
+  if ((mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
+  char octal[8] = {};
+  std::snprintf(octal, sizeof octal, "%04o", mode);
+  const std::string quoted = "«" + folder.string() + "»";
+  if (::chmod(folder.c_str(), 0700) != 0)
+    return "В папку " + quoted + " могут писать другие пользователи (права " + octal +
+           "), оставить права только владельцу не удалось: " + SystemErrorText(errno);
+  return "В папку " + quoted + " могли писать другие пользователи (права " + octal +
+         "): права изменены на 0700";
+}
+
 }  // namespace
 
 std::optional<fs::path> UserDatabaseHome() {
@@ -54,10 +75,12 @@ bool HoldsCategoryFile(const fs::path& folder) {
   return S_ISREG(info.st_mode);
 }
 
-std::optional<std::string> CreateProgramFolders(const ProgramFolders& folders) {
-  if (folders.way != FolderWay::Installed) return std::nullopt;
+std::vector<std::string> CreateProgramFolders(const ProgramFolders& folders) {
+  if (folders.way != FolderWay::Installed) return {};
+  std::vector<std::string> notes;
   for (const fs::path& folder : {folders.configFolder, folders.dataFolder}) {
-    if (auto failure = MakePrivateFolders(folder)) return failure;
+    if (auto failure = MakePrivateFolders(folder)) return {*failure};
+    if (auto tightened = TightenFolder(folder)) notes.push_back(std::move(*tightened));
   }
-  return std::nullopt;
+  return notes;
 }

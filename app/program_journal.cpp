@@ -8,10 +8,23 @@ ProgramJournal::ProgramJournal(const std::filesystem::path& logDirectory)
 
 RunJournal& ProgramJournal::Store() {
   std::call_once(opened_, [this] {
-    store_ = OpenRunJournal(file_);
+    StoreResult<std::unique_ptr<ResultsStore>> opened = ResultsStore::Open(file_);
+    if (opened) {
+      results_ = opened->get();
+      store_ = std::move(*opened);
+    } else {
+      openFailure_ = opened.reason();
+      store_ = UnsavedRunJournal(file_, openFailure_);
+    }
     openStore_.store(store_.get(), std::memory_order_release);
   });
   return *store_;
+}
+
+std::optional<std::string> ProgramJournal::ClaimHindrance() {
+  Store();
+  if (results_ == nullptr) return "Не удалось открыть «" + file_.string() + "»: " + openFailure_;
+  return results_->ClaimHindrance();
 }
 
 JournalNotes ProgramJournal::RunStarted(const RunStart& start) { return Store().RunStarted(start); }

@@ -3,7 +3,9 @@
 // The store is opened at the first call that needs it (the claim after the start-up
 // checks, or a run's start), not before: a start the checks refuse leaves the folder as it
 // was. When it cannot be opened, every run gets the line "Результаты не сохраняются в
-// <path>: <reason>" at its start and goes on as without a store (OpenRunJournal).
+// <path>: <reason>" at its start and goes on as without a store (UnsavedRunJournal).
+// Resuming asks it why there is nothing to claim when that is not because there is none
+// (ClaimHindrance).
 //
 // Threads: as RunJournal. LogLine never opens the store and never waits for it: before the
 // store is open no run is, so there is no line to keep.
@@ -13,8 +15,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "scraper/run_journal.h"
+
+class ResultsStore;
 
 class ProgramJournal final : public RunJournal {
  public:
@@ -33,11 +39,18 @@ class ProgramJournal final : public RunJournal {
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
 
+  // After a claim that found nothing: why it could not look, as a sentence for the user
+  // (the store cannot be opened, a read failed, or the file was found damaged and moved
+  // aside), or none when there simply is no interrupted run.
+  std::optional<std::string> ClaimHindrance();
+
  private:
   RunJournal& Store();  // opens it once
 
   const std::filesystem::path file_;
   std::once_flag opened_;
   std::unique_ptr<RunJournal> store_;        // set once, inside opened_
+  ResultsStore* results_ = nullptr;          // store_ when it is the store, set likewise
+  std::string openFailure_;                  // why it is not, set likewise
   std::atomic<RunJournal*> openStore_{nullptr};  // store_ once it is set, for LogLine
 };

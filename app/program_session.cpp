@@ -41,7 +41,7 @@ std::optional<SessionNotice> ProgramSession::PlaceRefusal() const {
       CheckEnvironment(WithTrailingSeparator(folders_.programFolder), RegularFileExists);
   if (problem == EnvironmentProblem::None) return std::nullopt;
   return SessionNotice{SessionNotice::Kind::Plain, std::string(messages::kEnvironmentCaption),
-                       EnvironmentMessageText(problem), {}};
+                       EnvironmentMessageText(problem), {}, {}};
 }
 
 CategoryList ProgramSession::ReadCategories() const {
@@ -53,18 +53,24 @@ CategoryList ProgramSession::ReadCategories() const {
       MissingCategoryFileMessage missing = MissingCategoryFileMessageFor(folders_);
       return {false, {}, SessionNotice{SessionNotice::Kind::Warning, std::move(missing.caption),
                                        std::move(missing.text),
-                                       folders_.configFolder / kCategoryFileName}};
+                                       folders_.configFolder / kCategoryFileName,
+                                       std::move(reading.errorText)}};
     }
     case CategoryFileReading::Outcome::Unreadable:
       break;
   }
-  return {false, {}, SessionNotice{SessionNotice::Kind::Error, {}, reading.errorText, {}}};
+  return {false, {}, SessionNotice{SessionNotice::Kind::Error, {}, reading.errorText, {}, {}}};
 }
 
 void ProgramSession::RemoveLeftovers() const { RemoveAbandonedResultsFolders(); }
 
 std::optional<InterruptedRun> ProgramSession::ClaimInterruptedRun() {
   return runs_.journal->ClaimInterruptedRun();
+}
+
+std::optional<std::string> ProgramSession::ClaimHindrance() {
+  auto* program = dynamic_cast<ProgramJournal*>(runs_.journal.get());
+  return program != nullptr ? program->ClaimHindrance() : std::nullopt;
 }
 
 std::shared_ptr<RunLog> ProgramSession::DismissInterruptedRun(

@@ -43,6 +43,7 @@ struct SessionNotice {
   std::string caption;  // empty: the application's title
   std::string text;     // lines joined by CR LF
   std::filesystem::path file;
+  std::string detail;  // what a line of the command line says instead, when it can say more
 };
 
 // The category file as read: its entries, or what to tell the user instead.
@@ -92,6 +93,9 @@ class ProgramSession {
 
   // The latest interrupted run no other instance holds, claimed; none when there is none.
   std::optional<InterruptedRun> ClaimInterruptedRun();
+  // After a claim that found nothing: why the store could not be looked at (a sentence for
+  // the user), or none when there simply is no interrupted run.
+  std::optional<std::string> ClaimHindrance();
   // "Нет" for the claimed run: it is ended on a thread of the session's; the log it is
   // closed in is returned at once, for the front end to watch. Once `abandon` is requested
   // (the program is quitting), nothing more is shown or written.

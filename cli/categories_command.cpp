@@ -23,7 +23,9 @@ bool PlaceAccepted(const CliContext& context) {
 std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& context) {
   CategoryList list = context.session.ReadCategories();
   if (list.loaded) return std::move(list.entries);
-  if (list.notice) {
+  if (list.notice && !list.notice->detail.empty()) {
+    context.output.Note(list.notice->detail);  // something else is there: say what
+  } else if (list.notice) {
     std::string text = Lines(list.notice->text);
     if (!list.notice->file.empty()) text += " («" + list.notice->file.string() + "»)";
     context.output.Note(text);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/environment_check.h"
+#include "app/file_size_limit.h"
 #include "app/keyring.h"
 #include "app/program_run_setup.h"
 #include "app/settings.h"
@@ -20,7 +21,7 @@ std::optional<ProgramFolders> ChooseFolders(const CliRequest& request, ConsoleOu
   const std::filesystem::path programFolder = ExecutableDirectory();
   if (request.dir.empty()) {
     ProgramFolders folders = ChooseProgramFolders(programFolder);
-    if (const auto failure = CreateProgramFolders(folders)) output.Note(*failure);
+    for (const std::string& note : CreateProgramFolders(folders)) output.Note(note);
     return folders;
   }
   std::error_code error;
@@ -64,6 +65,7 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
   }
   const Settings settings = LoadSettings();
   KeepRunningOnBrokenPipe();
+  FailWritesPastFileSizeLimit();
 
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.request) return parsed.exitStatus;

@@ -1,10 +1,10 @@
 // What the command line's main thread waits for while a run goes on, standing in for the
 // window's event loop: news of the run or a hand-off it has queued (Wake), a termination
-// signal (SIGINT or SIGTERM), or a time.
+// signal (SIGINT, SIGTERM or SIGHUP, as the window takes them), or a time.
 //
-// Signals: while the object lives, SIGINT and SIGTERM only write their number into a pipe
-// (app/signal_pipe.h); Wait tells how many have come. A signal the program was started
-// to ignore (a background job of a shell, nohup) stays ignored.
+// Signals: while the object lives, SIGINT, SIGTERM and SIGHUP only write their number into
+// a pipe (app/signal_pipe.h); Wait tells how many have come. A signal the program was
+// started to ignore (a background job of a shell, nohup) stays ignored.
 //
 // Threads: create, wait on and destroy the object on the main thread, one object at a
 // time; Wake may be called from any thread. The handler touches nothing but its pipe.

@@ -18,7 +18,7 @@ ConsoleEvents::ConsoleEvents() {
   wakeRead_ = ends[0];
   wakeWrite_ = ends[1];
   try {
-    signals_ = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM}, false);
+    signals_ = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM, SIGHUP}, false);
   } catch (...) {
     ::close(wakeRead_);
     ::close(wakeWrite_);

@@ -4,7 +4,7 @@
 // takes on its front end's thread (the error pause, through a HandOffQueue) and is the
 // run's resume timer, whose tick goes to the run control as the window's timer does. It
 // waits for exactly these, and for termination signals, without polling: the first
-// SIGINT or SIGTERM is the stop button (the run ends at its next stop point and writes
+// SIGINT, SIGTERM or SIGHUP is the stop button (the run ends at its next stop point and writes
 // what it has), a second one closes the window (the run is abandoned at once, writes no
 // log file and stays interrupted).
 //

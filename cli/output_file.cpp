@@ -2,8 +2,10 @@
 
 #include <system_error>
 
+#include "scraper/folder_probe.h"
 #include "scraper/results_file.h"
 #include "text/case_fold.h"
+#include "text/system_error_text.h"
 
 namespace {
 
@@ -33,5 +35,8 @@ std::variant<OutputFile, std::string> ChooseOutputFile(const std::filesystem::pa
     return "Файл результатов уже есть, он не будет перезаписан: " + Quoted(path);
   if (!std::filesystem::is_directory(path.parent_path(), error))
     return "Нет папки для файла результатов: " + Quoted(path.parent_path());
+  if (const int probe = ProbeNewFile(path.parent_path()); probe != 0)
+    return "В папку " + Quoted(path.parent_path()) +
+           " нельзя записать файл результатов: " + SystemErrorText(probe);
   return output;
 }

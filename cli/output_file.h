@@ -25,8 +25,10 @@ struct OutputFile {
 };
 
 // `given` (empty: the default name for `now` in the current folder) checked: a known
-// extension, no file (nor a link, nor anything else) at the path, and a folder there to
-// hold it. The file, or why it cannot be written.
+// extension, no file (nor a link, nor anything else) at the path, and a folder there that
+// takes a new file (a probe is made and removed there: scraper/folder_probe.h), so that a
+// read-only mount, a full disk or quota or a /proc path is refused before the run. The
+// file, or why it cannot be written.
 std::variant<OutputFile, std::string> ChooseOutputFile(const std::filesystem::path& given,
                                                        std::chrono::system_clock::time_point now);
 

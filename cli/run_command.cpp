@@ -99,8 +99,10 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
   std::optional<PassphraseFilePrompt> prompt;
   if (!ReadPrompt(request, context, prompt)) return kExitBadSetUp;
   run.prompt = prompt ? &*prompt : nullptr;
-  run.workbook = [outputFile, novelty](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
-    std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log);
+  const auto delivery = std::make_shared<OutputDelivery>();  // filled in on the run's thread
+  run.workbook = [outputFile, novelty,
+                  delivery](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
+    std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log, delivery);
     if (!novelty) return book;
     return std::make_unique<NewOnlyWorkbook>(std::move(book), *novelty, std::move(log));
   };
@@ -113,8 +115,11 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
     output.Note(
         "Выгрузка прервана вторым сигналом, лог не записан; её можно продолжить "
         "командой resume");
-  } else if (std::error_code error; !std::filesystem::exists(outputFile.path, error)) {
-    output.Note("Файл с результатами «" + outputFile.path.string() + "» не записан");
+  } else if (const auto note =
+                 UndeliveredNote(*delivery, outputFile.path, StoreFile(context.folders()))) {
+    output.Note(*note);
+    // Rows that did not reach their file fail the command, unless a signal stopped it.
+    if (delivery->rows && end.how == ConsoleRunEnd::How::Ended) return kExitPagesLost;
   }
   return ExitStatusOf(end);
 }
@@ -153,8 +158,10 @@ int ResumeCommand(const CliRequest& request, const CliContext& context) {
   if (!outputFile) return kExitBadSetUp;
   std::optional<InterruptedRun> claimed = context.session.ClaimInterruptedRun();
   if (!claimed) {
-    context.output.Note("Нет прерванной выгрузки, которую можно продолжить, в «" +
-                        StoreFile(context.folders()).string() + "»");
+    // A store that cannot be read says why, rather than that it holds no such run.
+    context.output.Note(context.session.ClaimHindrance().value_or(
+        "Нет прерванной выгрузки, которую можно продолжить, в «" +
+        StoreFile(context.folders()).string() + "»"));
     return kExitBadSetUp;
   }
   const std::string question = InterruptedRunQuestion(*claimed);

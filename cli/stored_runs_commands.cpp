@@ -65,11 +65,7 @@ constexpr const char* kRunsHeader = "номер\tначало\tконец\tка�
 
 int RunsCommand(const CliContext& context) {
   const OpenedStore opened = OpenStore(context);
-  if (!opened.store) {
-    if (opened.there) return kExitBadSetUp;
-    std::cout << kRunsHeader << std::flush;  // none stored yet
-    return kExitAllLoaded;
-  }
+  if (!opened.store) return opened.there ? kExitBadSetUp : kExitAllLoaded;  // none stored yet
   const StoreResult<std::vector<RunSummary>> runs = opened.store->ListRuns();
   if (!runs) {
     context.output.Note("Не удалось прочитать выгрузки: " + runs.reason());

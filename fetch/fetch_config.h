@@ -17,6 +17,9 @@ struct FetchTimings {
   std::chrono::milliseconds finalWait{3000};           // after the last failed attempt
   std::chrono::milliseconds noDataTimeout{120000};     // no data arriving for this long
   std::chrono::milliseconds connectTimeout{120000};    // connect and TLS handshake
+  // A whole attempt, redirects included, however its data trickles in: one that has not
+  // completed by then fails as the client's time-out does, and is tried again.
+  std::chrono::milliseconds attemptTimeout{600000};
 };
 
 struct FetchConfig {

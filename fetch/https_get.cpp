@@ -82,6 +82,7 @@ struct HttpsGet::Transfer {
   std::optional<std::string> location;
   std::optional<std::string> retryAfter;
   std::string body;
+  bool headersEnded = false;  // its blank line has come
 
   std::size_t maxBodyBytes = 0;
   bool overLimit = false;
@@ -99,6 +100,7 @@ struct HttpsGet::Transfer {
 HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
                    const std::vector<std::string>& customHeaders)
     : maxBodyBytes_(config.maxBodyBytes),
+      attemptTimeout_(config.timings.attemptTimeout),
       handle_(curl_easy_init(), curl_easy_cleanup),
       headers_(nullptr, curl_slist_free_all) {
   if (!handle_) throw std::runtime_error("libcurl cannot create a transfer handle");
@@ -206,6 +208,9 @@ size_t HttpsGet::OnHeader(char* data, size_t size, size_t count, void* transfer)
       t.location.reset();
       t.retryAfter.reset();
       t.body.clear();
+      t.headersEnded = false;
+    } else if (line == "\r\n" || line == "\n") {
+      t.headersEnded = true;
     } else if (auto location = HeaderValue(line, "Location"); location && !t.location) {
       t.location.emplace(*location);
     } else if (auto retryAfter = HeaderValue(line, "Retry-After"); retryAfter && !t.retryAfter) {
@@ -227,13 +232,14 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
     return Refused(0, "libcurl refuses the address");
   }
   std::string address = url;
+  const auto deadline = std::chrono::steady_clock::now() + attemptTimeout_;
   for (int redirects = 0;; ++redirects) {
     Transfer transfer;
     transfer.maxBodyBytes = maxBodyBytes_;
     transfer.abort = abort;
     transfer.identity = identity_.get();
     transfer.trust = trust_.get();
-    if (!Prepare(address, transfer)) return Refused(0, "libcurl refuses the address");
+    if (!Prepare(address, transfer, deadline)) return Refused(0, "libcurl refuses the address");
     const CURLcode code = curl_easy_perform(handle_.get());
     if (code != CURLE_OK || !transfer.Redirects()) return Outcome(code, transfer);
     const long status = transfer.status.code;
@@ -249,10 +255,17 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
   }
 }
 
-bool HttpsGet::Prepare(const std::string& address, Transfer& transfer) {
+// Each request of the attempt gets what is left of the attempt's time (a request always
+// gets a millisecond: libcurl takes 0 for no limit).
+bool HttpsGet::Prepare(const std::string& address, Transfer& transfer,
+                       std::chrono::steady_clock::time_point deadline) {
   CURL* h = handle_.get();
   errorText_[0] = '\0';
-  return curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  const long leftMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, left.count()));
+  return curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, leftMs) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
@@ -286,6 +299,10 @@ HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
     outcome.failure = ExceptionText(transfer.callbackError, "Failure while receiving the response");
   } else if (transfer.overLimit) {
     outcome.failure = "Response body larger than " + std::to_string(maxBodyBytes_) + " bytes";
+  } else if (code == CURLE_OUT_OF_MEMORY && errorText_[0] == '\0' && !transfer.headersEnded) {
+    // libcurl's only word for a header line past its buffer is "Out of memory".
+    outcome.failure = "Response header line longer than " +
+                      std::to_string(CURL_MAX_HTTP_HEADER) + " bytes";
   } else {
     outcome.failure = WithoutTrailingBlanks(errorText_[0] != '\0' ? errorText_
                                                                   : curl_easy_strerror(code));

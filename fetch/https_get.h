@@ -1,7 +1,9 @@
 // One HTTPS GET at a time on one libcurl easy handle, set up for the catalog site: the
 // TLS client certificate and its key, server verification against the system's CA folder
 // and the extra CA file, TLS 1.2 or later, https only, the request headers, the proxy, the
-// time-outs and a limit on the body size. Redirects are followed here, not by libcurl: at
+// time-outs (connecting, no data for a while, and the whole attempt: FetchTimings) and a
+// limit on the body size. A response header line longer than libcurl takes fails with a
+// text that says so. Redirects are followed here, not by libcurl: at
 // most 5 changes of location, and only within the origin (scheme, host, port) of the URL
 // asked for; one that leaves it fails the GET before any request goes elsewhere.
 //
@@ -74,11 +76,13 @@ class HttpsGet {
   void SetTrust(const FetchConfig& config);
   void SetClientIdentity(const FetchConfig& config);
   void SetHeaders(const std::vector<std::string>& customHeaders);
-  bool Prepare(const std::string& address, Transfer& transfer);
+  bool Prepare(const std::string& address, Transfer& transfer,
+               std::chrono::steady_clock::time_point deadline);
   static HttpsGetOutcome Refused(long status, std::string failure);
   HttpsGetOutcome Outcome(CURLcode code, Transfer& transfer);
 
   std::size_t maxBodyBytes_;
+  std::chrono::milliseconds attemptTimeout_;
   std::shared_ptr<const ClientIdentity> identity_;  // decoded once for all workers
   std::shared_ptr<const TrustStore> trust_;         // one store for all workers
   std::unique_ptr<CURL, void (*)(CURL*)> handle_;

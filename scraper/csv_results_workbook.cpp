@@ -12,6 +12,25 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a spreadsheet that reads `text` from a CSV file would take it for a formula.
+bool ReadAsFormula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    case '+':
+    case '-':
+      return text.size() > 1 && !IsDigit(text[1]) && text[1] != ' ' && text[1] != '(';
+    default:
+      return false;
+  }
+}
+
 void AppendField(std::string& row, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     row += field;
@@ -27,11 +46,21 @@ void AppendField(std::string& row, std::string_view field) {
 
 }  // namespace
 
+std::string FormulaSafeText(std::string_view text) {
+  if (!ReadAsFormula(text)) return std::string(text);
+  return "'" + std::string(text);
+}
+
 std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += ',';
-    AppendField(row, *fields[i]);
+    const std::string& field = *fields[i];
+    if (ReadAsFormula(field)) {  // a copy only for a text that needs the apostrophe
+      AppendField(row, "'" + field);
+    } else {
+      AppendField(row, field);
+    }
   }
   row += "\r\n";
   return row;

@@ -2,9 +2,14 @@
 // a byte-order mark (so that spreadsheet applications read the Cyrillic right), the
 // workbook's header row, then one row per record; a field that holds a comma, a double
 // quote, CR or LF is put in double quotes with its double quotes doubled (RFC 4180), and
-// every row, the last one too, ends with CR LF. Texts are written as they are: nothing is
-// cut, and every text the run gives is valid UTF-8. A row that cannot be written whole is
-// taken out again, so the file keeps the rows before it and stays readable.
+// every row, the last one too, ends with CR LF. Texts are written as they are, but for
+// one thing: a spreadsheet that opens the file would take a text that begins with "=",
+// "@", a tab or a CR, or with "+" or "-" followed by anything but a digit, a blank or
+// "(", for a formula, so such a text gets an apostrophe in front ("'=HYPERLINK(...)");
+// phone numbers such as "+7 (800) 555-01-23" and negative numbers stay as they are.
+// Nothing is cut, and every text the run gives is valid UTF-8. A row that cannot be
+// written whole is taken out again, so the file keeps the rows before it and stays
+// readable.
 //
 // Open writes "Производители <date> <time>.csv.part" into a new private results folder of
 // the temp folder (results_file.h) and Finish(true) gives it its final name, as the .xlsx
@@ -27,7 +32,11 @@
 #include "scraper/results_file.h"
 #include "scraper/results_workbook.h"
 
-// One CSV row of `fields`, quoted as above, with its CR LF.
+// `text` as the file holds it: with the apostrophe in front when a spreadsheet would run
+// it as a formula (see above), else unchanged.
+std::string FormulaSafeText(std::string_view text);
+
+// One CSV row of `fields`, each made formula-safe and quoted as above, with its CR LF.
 std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields);
 
 class CsvResultsWorkbook final : public ResultsWorkbook {

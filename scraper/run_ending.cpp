@@ -17,12 +17,13 @@ void ShowResultsFile(RunLog& log, const std::filesystem::path& file, const Resul
 void EndWithLogFile(RunLog& log, const std::filesystem::path& directory, std::int32_t tick) {
   ReservedLogFile reserved = ReserveLogFile(directory, tick);
   const std::string path = reserved.path.string();
-  const std::size_t endLine = log.AddLine("Работа завершена, лог записан в " + path);
-  std::optional<std::string> failure;
-  if (!reserved.file) {
-    failure = LogFileError(reserved.error);
-  } else {
-    failure = WriteLogLines(*reserved.file, log.Lines(endLine + 1));
-  }
-  if (failure) log.Add("Не удалось записать лог в " + path + ": " + *failure);
+  log.AddClosingLine(
+      "Работа завершена, лог записан в " + path,
+      [&reserved](const std::vector<std::string>& lines) -> std::optional<std::string> {
+        if (!reserved.file) return LogFileError(reserved.error);
+        return WriteLogLines(*reserved.file, lines);
+      },
+      [&path](const std::string& why) {
+        return "Работа завершена, не удалось записать лог в " + path + ": " + why;
+      });
 }

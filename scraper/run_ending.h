@@ -21,6 +21,7 @@ void ShowResultsFile(RunLog& log, const std::filesystem::path& file, const Resul
                      std::stop_token abandon);
 
 // ": Работа завершена, лог записан в <path>" for a new log file in `directory` (named by
-// `tick`, or a later tick where that name is taken), and the file; when it cannot be
-// written, one more line: ": Не удалось записать лог в <path>: <reason>".
+// `tick`, or a later tick where that name is taken), once the file holds every line up to
+// that one. When it cannot be written, no line claims it: the end line is then
+// ": Работа завершена, не удалось записать лог в <path>: <reason>".
 void EndWithLogFile(RunLog& log, const std::filesystem::path& directory, std::int32_t tick);

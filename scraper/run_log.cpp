@@ -36,6 +36,21 @@ std::size_t RunLog::AddLine(std::string_view text) {
   return index;
 }
 
+void RunLog::AddClosingLine(std::string_view text, const LineKeeper& keep,
+                            const std::function<std::string(const std::string& why)>& instead) {
+  const std::string stamp = clock_.Stamp() + ": ";
+  std::string shown = OneLine(text);
+  Update([&](Shared& shared) {
+    shared.lines.push_back(stamp + shown);
+    if (const std::optional<std::string> failure = keep(shared.lines)) {
+      shown = OneLine(instead(*failure));
+      shared.lines.back() = stamp + shown;
+    }
+    if (shared.journal) shared.journal->LogLine(shared.lines.back());
+  });
+  if (tap_) tap_({RunLogEvent::Kind::Line, shown, {}});
+}
+
 void RunLog::AddEarlier(const std::vector<std::string>& lines) {
   Update([&](Shared& shared) {
     shared.lines.insert(shared.lines.end(), lines.begin(), lines.end());

@@ -77,6 +77,14 @@ class RunLog final : public LogMemo {
   // stored lines). They do not go to the journal.
   void AddEarlier(const std::vector<std::string>& lines);
 
+  // The closing line: `text` stamped and handed, after every line before it, to `keep`
+  // (which writes them into the log file), all under the log's lock, so that no line comes
+  // in between. When `keep` fails it returns why, and the line added is the text that
+  // `instead` makes of that reason.
+  using LineKeeper = std::function<std::optional<std::string>(const std::vector<std::string>& lines)>;
+  void AddClosingLine(std::string_view text, const LineKeeper& keep,
+                      const std::function<std::string(const std::string& why)>& instead);
+
   void SetProgress(RunProgress progress);
   void SetState(RunState state);
   void SetResultsFile(const std::filesystem::path& file);

@@ -15,6 +15,7 @@ packages=(
   libcli11-dev
   libsecret-1-dev gnome-keyring dbus-daemon libsecret-tools
   python3 python3-openpyxl
+  libreoffice-calc-nogui
   tinyproxy-bin
   fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "store/run_files.h"
 #include "store/store_opening.h"
 #include "store/store_values.h"
 
@@ -41,14 +42,6 @@ void InsertUrls(SqliteConnection& connection, const char* insert, std::int64_t r
     url.Bind(1, runId).Bind(2, position++).Bind(3, text).Run();
     url.Reset();
   }
-}
-
-void DeleteOldEndedRuns(SqliteConnection& connection) {
-  SqliteStatement(connection,
-                  "DELETE FROM runs WHERE ended_at IS NOT NULL AND id NOT IN (SELECT id FROM runs "
-                  "WHERE ended_at IS NOT NULL ORDER BY ended_at DESC, id DESC LIMIT ?1)")
-      .Bind(1, std::int64_t{kKeptEndedRuns})
-      .Run();
 }
 
 std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
@@ -115,8 +108,9 @@ JournalNotes ResultsStore::RunStarted(const RunStart& start) {
 }
 
 void ResultsStore::StartRun(const RunStart& start) {
+  (void)SettleEndMarks();  // so that retention counts those runs as ended
   SqliteTransaction transaction(Connection());
-  DeleteOldEndedRuns(Connection());
+  std::vector<RunLock> pruned = PruneOldRuns();
   const std::string key = NewLockKey();
   const std::int64_t runId = InsertRun(Connection(), start, key);
   std::optional<RunLock> runLock = LockRun(key);
@@ -127,7 +121,8 @@ void ResultsStore::StartRun(const RunStart& start) {
     runLock->ReleaseAndRemove();
     throw;
   }
-  run_.emplace(OpenRun{runId, std::move(*runLock), 0, true});
+  for (RunLock& gone : pruned) gone.ReleaseAndRemove();
+  run_.emplace(OpenRun{runId, key, std::move(*runLock), 0, true});
   AcceptLines(true);
 }
 
@@ -142,7 +137,8 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
   }
   try {
     const std::int64_t nextLine = NextLineOf(Connection(), claimedRunId);
-    run_.emplace(OpenRun{claimedRunId, std::move(claimed_->lock), nextLine, true});
+    run_.emplace(
+        OpenRun{claimedRunId, claimed_->lockKey, std::move(claimed_->lock), nextLine, true});
     claimed_.reset();
     AcceptLines(true);
   } catch (const std::exception& error) {
@@ -187,7 +183,11 @@ JournalNotes ResultsStore::RunEnded(RunEnd how, JournalTime endedAt) {
   if (!run_) return {};
   const bool wasWriting = run_->writing;
   JournalNotes notes = WriteOpenRun([&] { MarkEnded(run_->id, how, endedAt); });
-  if (wasWriting && notes.empty()) run_->lock.ReleaseAndRemove();
+  if (wasWriting && notes.empty()) {
+    run_->lock.ReleaseAndRemove();
+  } else {
+    LeaveEndMark(how, endedAt);  // the run has ended all the same: never offer it
+  }
   LeaveOpenRun();
   return notes;
 }
@@ -259,9 +259,7 @@ JournalNotes ResultsStore::FailureNote(const std::string& reason) const {
 JournalNotes ResultsStore::TakeNotices() { return std::exchange(notices_, {}); }
 
 std::optional<RunLock> ResultsStore::LockRun(const std::string& lockKey) {
-  std::filesystem::path lockFile = file_;
-  lockFile += "-run-" + lockKey + ".lock";
-  RunLock::Attempt attempt = RunLock::TryAcquire(lockFile);
+  RunLock::Attempt attempt = RunLock::TryAcquire(RunLockFile(file_, lockKey));
   if (auto* failure = std::get_if<RunLock::Failure>(&attempt)) {
     throw std::runtime_error(failure->reason);
   }

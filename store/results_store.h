@@ -3,17 +3,23 @@
 // only), behind the run's journal (scraper/run_journal.h, whose contract holds here), plus
 // the queries of the command-line front end.
 //
-// Bounded: when a run starts, the last 20 ended runs (by end) stay in full and older
-// ended runs are deleted; interrupted runs stay. Beside them the store keeps, for every
-// card URL an ended run recorded, when it was first and last fetched; that outlives the
-// runs' deletion.
+// Bounded: when a run starts, the store keeps the last 19 ended runs (by end) in full,
+// so that with the run being started, once it ends, it holds the last 20; older ended
+// runs are deleted, and so is an interrupted run that started before every kept one did,
+// unless a living instance holds it. A run goes with its lock file. Beside them the store
+// keeps, for every card URL an ended run recorded, when it was first and last fetched;
+// that outlives the runs' deletion.
 //
 // Ownership between instances: a lock file per run beside the store
 // ("<file>-run-<key>.lock", see run_lock.h), held from the start (or claim) of a run to
-// its end, and released by the system when the holder dies.
+// its end, and released by the system when the holder dies. A run whose end the store
+// could not write leaves its end mark in the lock file's place (run_files.h): it is never
+// offered, and its end is written at the next run start or claim.
 //
 // Opening: a file that is not SQLite, another program's database, a newer schema or a
-// path that cannot be opened is left as it is and Open fails with the reason. A damaged
+// path that cannot be opened is left as it is and Open fails with the reason; when the
+// store's folder takes no new file (a read-only folder), the reason is the one a probe
+// file got there (scraper/folder_probe.h) rather than SQLite's. A damaged
 // SQLite file is moved aside ("<file>.corrupt-<UTC time>") and a new one is made, when
 // found at opening or at a run start, and at the run start after a run that found it;
 // the first run started then logs that. Any thread may call any member (one lock serialises
@@ -69,6 +75,11 @@ class ResultsStore final : public RunJournal {
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
 
+  // Why the latest ClaimInterruptedRun could not look at the stored runs (a read failed),
+  // or else that the file was found damaged at opening and moved aside with its runs (the
+  // line that tells so, which the next run start logs as well); none otherwise.
+  std::optional<std::string> ClaimHindrance();
+
   // Every stored run, by id.
   StoreResult<std::vector<RunSummary>> ListRuns();
   // One run's records in card-list order; fails for a run that is not stored.
@@ -82,12 +93,14 @@ class ResultsStore final : public RunJournal {
  private:
   struct OpenRun {
     std::int64_t id = 0;
+    std::string lockKey;
     RunLock lock;
     std::int64_t nextLine = 0;
     bool writing = true;
   };
   struct Claim {
     std::int64_t id = 0;
+    std::string lockKey;
     RunLock lock;
   };
   static constexpr const char* kNotClaimed = "выгрузка не взята этим экземпляром программы";
@@ -107,6 +120,14 @@ class ResultsStore final : public RunJournal {
   JournalNotes TakeNotices();
   std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
   void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt);
+  // The open run's end as a mark beside the store, when the store could not take it.
+  void LeaveEndMark(RunEnd how, JournalTime endedAt);
+  // Writes the end of every unended run that left an end mark, and removes the marks
+  // that are done with; returns the lock keys of the marked runs still unended.
+  std::vector<std::string> SettleEndMarks();
+  // Inside the run start's transaction: deletes what retention lets go and returns the
+  // locks of the deleted runs, whose files go once the deletion is committed.
+  std::vector<RunLock> PruneOldRuns();
   InterruptedRun LoadRun(std::int64_t runId);
   void LeaveOpenRun();  // the open run stays interrupted
   void StartRun(const RunStart& start);
@@ -124,6 +145,7 @@ class ResultsStore final : public RunJournal {
   JournalNotes notices_;
   std::optional<OpenRun> run_;
   std::optional<Claim> claimed_;  // an interrupted run taken for the question
+  std::optional<std::string> claimHindrance_;  // why the latest claim could not look
 
   std::mutex linesMutex_;  // guards the kept lines; never held while waiting for the file
   bool acceptingLines_ = false;
@@ -131,6 +153,9 @@ class ResultsStore final : public RunJournal {
 };
 
 // The journal the program gives its runs: the store at `file`, or, when it cannot be
-// opened, a journal that stores nothing and gives "Результаты не сохраняются в <file>:
-// <reason>" at every start.
+// opened, UnsavedRunJournal with the reason.
 std::unique_ptr<RunJournal> OpenRunJournal(const std::filesystem::path& file);
+// A journal that stores nothing and gives "Результаты не сохраняются в <file>: <reason>"
+// at every start.
+std::unique_ptr<RunJournal> UnsavedRunJournal(const std::filesystem::path& file,
+                                              const std::string& reason);

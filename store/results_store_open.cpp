@@ -5,10 +5,26 @@
 #include <stdexcept>
 #include <utility>
 
+#include "scraper/folder_probe.h"
 #include "store/store_file.h"
 #include "store/store_opening.h"
+#include "store/store_schema.h"
+#include "text/system_error_text.h"
 
 namespace {
+
+// Why the store at `file` cannot be opened, given what opening it threw: when its folder
+// takes no new file, what a probe file got there (SQLite names only its own last step,
+// such as "unable to open database file (No such file or directory)" in a read-only
+// folder); else what was thrown.
+std::string OpeningFailure(const std::filesystem::path& file, const std::exception& error) {
+  if (dynamic_cast<const StoreRefusal*>(&error) == nullptr) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    if (const int probe = ProbeNewFile(folder); probe != 0) return SystemErrorText(probe);
+  }
+  return error.what();
+}
 
 // A journal without a store: every run goes on as without one, and is told so once.
 class UnsavedJournal final : public RunJournal {
@@ -49,7 +65,7 @@ StoreResult<std::unique_ptr<ResultsStore>> ResultsStore::Open(const std::filesys
     return std::unique_ptr<ResultsStore>(
         new ResultsStore(file, std::move(connection), std::move(notices)));
   } catch (const std::exception& error) {
-    return Opened::Failure(error.what());
+    return Opened::Failure(OpeningFailure(file, error));
   }
 }
 
@@ -74,6 +90,11 @@ SqliteConnection& ResultsStore::Connection() {
 std::unique_ptr<RunJournal> OpenRunJournal(const std::filesystem::path& file) {
   StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
   if (store) return std::move(*store);
+  return UnsavedRunJournal(file, store.reason());
+}
+
+std::unique_ptr<RunJournal> UnsavedRunJournal(const std::filesystem::path& file,
+                                              const std::string& reason) {
   return std::make_unique<UnsavedJournal>("Результаты не сохраняются в " + file.string() + ": " +
-                                          store.reason());
+                                          reason);
 }

@@ -2,6 +2,7 @@
 // and the queries of the run list, one run's records and the card URLs seen before.
 #include "store/results_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "store/store_values.h"
@@ -84,9 +85,12 @@ auto Answer(Query&& query) -> StoreResult<decltype(query())> {
 std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
   std::lock_guard lock(fileMutex_);
   claimed_.reset();
+  claimHindrance_.reset();
   if (run_) return std::nullopt;
   try {
+    const std::vector<std::string> ended = SettleEndMarks();
     for (const UnendedRun& candidate : UnendedRunsLatestFirst(Connection())) {
+      if (std::find(ended.begin(), ended.end(), candidate.lockKey) != ended.end()) continue;
       std::optional<RunLock> runLock = LockRun(candidate.lockKey);
       if (!runLock) continue;
       if (!StillUnended(Connection(), candidate.id)) {
@@ -94,12 +98,20 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
         continue;
       }
       InterruptedRun run = LoadRun(candidate.id);
-      claimed_.emplace(Claim{candidate.id, std::move(*runLock)});
+      claimed_.emplace(Claim{candidate.id, candidate.lockKey, std::move(*runLock)});
       return run;
     }
   } catch (const std::exception& error) {
     NoteDamage(error);  // nothing to offer; the next run start reports or mends it
+    claimHindrance_ = "Не удалось прочитать выгрузки из «" + file_.string() + "»: " + error.what();
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> ResultsStore::ClaimHindrance() {
+  std::lock_guard lock(fileMutex_);
+  if (claimHindrance_) return claimHindrance_;
+  if (!notices_.empty()) return notices_.front();  // the damaged file moved aside at opening
   return std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 // one process too.
 //
 // A RunLock is owned by one object and used by one thread at a time. The POSIX version is
-// run_lock_posix.cpp (open, flock); a Windows port replaces that file.
+// run_lock_posix.cpp (open, flock, rename); a Windows port replaces that file.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +32,10 @@ class RunLock {
 
   // Removes the file, then releases the lock: for a run that has ended.
   void ReleaseAndRemove();
+  // Gives the file the name `to`, then releases the lock: for a run that has ended where
+  // the store could not write that. 0, or the reason (errno) the name could not be given;
+  // the lock is released either way.
+  int ReleaseRenamed(const std::filesystem::path& to);
 
  private:
   RunLock(std::filesystem::path file, int descriptor);

@@ -1,6 +1,7 @@
 #include "store/run_lock.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,13 @@ void RunLock::ReleaseAndRemove() {
   if (descriptor_ < 0) return;
   ::unlink(file_.c_str());
   Release();
+}
+
+int RunLock::ReleaseRenamed(const std::filesystem::path& to) {
+  if (descriptor_ < 0) return EBADF;
+  const int error = ::rename(file_.c_str(), to.c_str()) == 0 ? 0 : errno;
+  Release();
+  return error;
 }
 
 void RunLock::Release() {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include "app/environment_check.h"
+#include "app/file_size_limit.h"
 #include "app/keyring.h"
 #include "app/program_folders.h"
 #include "app/program_run_setup.h"
@@ -31,10 +32,11 @@ QString QUtf8(std::string_view text) {
 
 int RunWindow(const Settings& settings) {
   // Portable beside categories.txt, else installed; an installed program's folders are
-  // made here when missing (what then cannot use them says so itself).
+  // made here when missing, or tightened (what then cannot use them says so itself).
   const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
-  if (const auto failure = CreateProgramFolders(folders))
-    std::cerr << "producer-scraper: " << *failure << '\n';
+  for (const std::string& note : CreateProgramFolders(folders))
+    std::cerr << "producer-scraper: " << note << '
+';
   RunSetup runs = ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
   runs.openResults = DesktopResultsOpener();
   ProgramSession session(folders, std::move(runs), OpenDesktopKeyring());
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Settings settings = LoadSettings();
+  FailWritesPastFileSizeLimit();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("producer-scraper");

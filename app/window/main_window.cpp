@@ -170,7 +170,7 @@ void TMainForm::ShowLoadError(const std::exception_ptr& error) {
     text = known.what();
   } catch (...) {
   }
-  ShowNotice({SessionNotice::Kind::Error, {}, text, {}});
+  ShowNotice({SessionNotice::Kind::Error, {}, text, {}, {}});
 }
 
 void TMainForm::ShowNotice(const SessionNotice& notice) {

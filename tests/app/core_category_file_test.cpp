@@ -122,29 +122,66 @@ TEST(CategoryFileReading, EmptyFileIsLoadedWithoutEntries) {
   EXPECT_TRUE(reading.entries.empty());
 }
 
-TEST(CategoryFileReading, NoRegularFileIsAMissingFile) {
+// Anything but a regular file is a missing file, as the start-up checks have it, and says
+// what it is instead; a file over 16 MB is not read.
+TEST(CategoryFileReading, NoRegularFileIsAMissingFileAndALargeOneIsNotRead) {
+  using Outcome = CategoryFileReading::Outcome;
   struct Case {
     const char* name;
     void (*plant)(const std::filesystem::path& file);
+    Outcome outcome;
+    std::string text;  // errorText up to the file's path, if any
   };
+  const std::string notRegular = "Файл с рубриками не является обычным файлом: ";
+  const std::string tooLarge = "Файл с рубриками больше 16 МБ: ";
   const Case cases[] = {
-      {"nothing", [](const std::filesystem::path& file) {
+      {"nothing",
+       [](const std::filesystem::path& file) {
          WriteFile(file.parent_path() / "Categories.txt", "a=b");  // the name is exact
-       }},
-      {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
-      {"pipe", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"link to nothing", [](const std::filesystem::path& file) {
+       },
+       Outcome::Missing, ""},
+      {"link to nothing",
+       [](const std::filesystem::path& file) {
          std::filesystem::create_symlink(file.parent_path() / "gone", file);
-       }},
+       },
+       Outcome::Missing, ""},
+      {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       Outcome::Missing, notRegular},
+      {"pipe", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       Outcome::Missing, notRegular},
+      {"link to a folder",
+       [](const std::filesystem::path& file) {
+         std::filesystem::create_directory(file.parent_path() / "real");
+         std::filesystem::create_directory_symlink(file.parent_path() / "real", file);
+       },
+       Outcome::Missing, notRegular},
+      {"over 16 MB",  // sparse: no memory or disk is spent on it
+       [](const std::filesystem::path& file) {
+         WriteFile(file, "a=b\n");
+         std::filesystem::resize_file(file, (16u << 20) + 1);
+       },
+       Outcome::Unreadable, tooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    c.plant(folder.path() / "categories.txt");
+    const std::filesystem::path file = folder.path() / "categories.txt";
+    c.plant(file);
     const auto reading = ReadCategoryFile(folder.path());
-    EXPECT_EQ(reading.outcome, CategoryFileReading::Outcome::Missing);
+    EXPECT_EQ(reading.outcome, c.outcome);
+    EXPECT_EQ(reading.errorText, c.text.empty() ? "" : c.text + "\"" + file.string() + "\"");
     EXPECT_TRUE(reading.entries.empty());
   }
+}
+
+TEST(CategoryFileReading, AFileOfExactlySixteenMegabytesIsRead) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "categories.txt";
+  WriteFile(file, "a=b\n");
+  std::filesystem::resize_file(file, 16u << 20);  // NULs after the line: the text ends there
+  const auto reading = ReadCategoryFile(folder.path());
+  ASSERT_EQ(reading.outcome, CategoryFileReading::Outcome::Loaded) << reading.errorText;
+  EXPECT_EQ(AsPairs(reading.entries), (Entries{{"a", "b"}}));
 }
 
 TEST(CategoryFileReading, ALinkToAFileCountsAsTheFile) {

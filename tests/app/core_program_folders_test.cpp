@@ -182,7 +182,7 @@ TEST(ProgramFolders, InstalledFoldersAreMadePrivateWhenMissingAndLeftAsTheyAreWh
   fs::permissions(home.path() / ".config", fs::perms(0755));
   const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
   const ::mode_t previous = ::umask(022);  // a usual umask would leave 0755
-  EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+  EXPECT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
   ::umask(previous);
   EXPECT_EQ(ModeOf(home.path() / ".config"), 0755u);  // there already
   for (const fs::path& made : {home.path() / ".config/producer-scraper", home.path() / ".local",
@@ -192,20 +192,47 @@ TEST(ProgramFolders, InstalledFoldersAreMadePrivateWhenMissingAndLeftAsTheyAreWh
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_EQ(ModeOf(made), 0700u);
   }
-  // Once there, they are kept as the user set them.
+  // Once there, they are kept as the user set them, as long as no one else may write there.
   fs::permissions(folders.dataFolder, fs::perms(0750));
-  EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+  EXPECT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
   EXPECT_EQ(ModeOf(folders.dataFolder), 0750u);
+}
+
+TEST(ProgramFolders, AFolderOthersMayWriteIntoIsTightenedWithOneLine) {
+  TempFolder home;
+  const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
+  ASSERT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
+  fs::permissions(folders.configFolder, fs::perms(0775));
+  fs::permissions(folders.dataFolder, fs::perms(0757));
+  const std::vector<std::string> notes = CreateProgramFolders(folders);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0],
+            "В папку «" + folders.configFolder.string() +
+                "» могли писать другие пользователи (права 0775): права изменены на 0700");
+  EXPECT_NE(notes[1].find("(права 0757)"), std::string::npos) << notes[1];
+  EXPECT_EQ(ModeOf(folders.configFolder), 0700u);
+  EXPECT_EQ(ModeOf(folders.dataFolder), 0700u);
+  EXPECT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});  // said once
+
+  // A link in a folder's place is the user's own arrangement: its target is left alone.
+  const fs::path shared = home.path() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(0777));
+  fs::remove(folders.dataFolder);
+  fs::create_directory_symlink(shared, folders.dataFolder);
+  EXPECT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
+  EXPECT_EQ(ModeOf(shared), 0777u);
 }
 
 TEST(ProgramFolders, AFolderThatCannotBeMadeIsNamedWithTheReason) {
   TempFolder home;
   Touch(home.path() / ".local");  // a file where a folder has to go
   const ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
-  const std::optional<std::string> failure = CreateProgramFolders(folders);
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_TRUE(failure->starts_with((home.path() / ".local").string() + ": ")) << *failure;
-  EXPECT_GT(failure->size(), (home.path() / ".local").string().size() + 2);
+  const std::vector<std::string> notes = CreateProgramFolders(folders);
+  ASSERT_EQ(notes.size(), 1u);
+  const std::string& failure = notes[0];
+  EXPECT_TRUE(failure.starts_with((home.path() / ".local").string() + ": ")) << failure;
+  EXPECT_GT(failure.size(), (home.path() / ".local").string().size() + 2);
   EXPECT_TRUE(fs::is_directory(folders.configFolder));  // made before the failure
   EXPECT_TRUE(fs::is_regular_file(home.path() / ".local"));
 }
@@ -215,7 +242,7 @@ TEST(ProgramFolders, OnlyTheInstalledWayMakesFolders) {
   const fs::path missing = base.path() / "not-there";
   for (const ProgramFolders& folders :
        {PortableFolders(missing), FoldersInDirectory(missing, base.path())}) {
-    EXPECT_EQ(CreateProgramFolders(folders), std::nullopt);
+    EXPECT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(missing));
   }
 }
@@ -240,7 +267,7 @@ TEST(ProgramFolders, AMissingCategoryFileIsToldAsTheWayOfRunningSees) {
 TEST(ProgramFolders, TheProgramsRunSetUpUsesTheFolders) {
   TempFolder home;
   ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
-  ASSERT_EQ(CreateProgramFolders(folders), std::nullopt);
+  ASSERT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
   Touch(folders.configFolder / "01cert.pem");
   const RunSetup setup = ProgramRunSetup("https://h", SharedSecret(), "/ca.pem", folders);
   EXPECT_EQ(setup.fetch.proxyFile, folders.configFolder / "proxy.txt");

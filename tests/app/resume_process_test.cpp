@@ -215,10 +215,15 @@ TEST_P(UnusableStore, CostsTheRunOneLine) {
   EXPECT_EQ(CountContaining(outcome.lines, ": " + row.note), 1u) << row.note;
   EXPECT_EQ(CountContaining(outcome.lines, store.string()), 1u);
   EXPECT_TRUE(outcome.lines.front().ends_with(": Начинаем работу по выгрузке"));
+  // In a read-only folder the log file is not written either, and no line claims it was.
   const std::string& last = outcome.lines.back();
-  EXPECT_TRUE(last.find(": Работа завершена, лог записан в ") != std::string::npos ||
-              last.find(": Не удалось записать лог в ") != std::string::npos)
+  const bool logWritten = last.find(": Работа завершена, лог записан в ") != std::string::npos;
+  EXPECT_TRUE(logWritten ||
+              last.find(": Работа завершена, не удалось записать лог в ") != std::string::npos)
       << last;
+  if (!logWritten) {
+    EXPECT_EQ(CountContaining(outcome.lines, "лог записан"), 0u);
+  }
   if (row.leftAsItIs) {
     EXPECT_EQ(ReadBytes(store), before);
   }

@@ -1,6 +1,7 @@
 // The real program as its own process on the offscreen platform: a termination signal
-// ends it promptly with the exit status of a closed window, and its start removes what
-// a killed instance left in the temp folder, keeping finished workbooks.
+// ends it promptly with the exit status of a closed window, a file size limit's signal is
+// ignored, and its start removes what a killed instance left in the temp folder, keeping
+// finished workbooks.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,7 +52,7 @@ std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder) {
   return variables;
 }
 
-// Starts `program` with default handling of the termination signals.
+// Starts `program` with default handling of the termination signals and SIGXFSZ.
 pid_t Start(const fs::path& program, std::vector<std::string> environment) {
   std::vector<char*> envp;
   for (std::string& variable : environment) envp.push_back(variable.data());
@@ -62,6 +64,7 @@ pid_t Start(const fs::path& program, std::vector<std::string> environment) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (const int signal : kTerminationSignals) sigaddset(&defaults, signal);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
@@ -70,18 +73,23 @@ pid_t Start(const fs::path& program, std::vector<std::string> environment) {
   return error == 0 ? child : -1;
 }
 
+// The signals of the status field `field` ("SigCgt:", "SigIgn:") of the process, as bits.
+unsigned long long SignalSet(pid_t child, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stoull(line.substr(field.size()), nullptr, 16);
+  return 0;
+}
+
+unsigned long long Bit(int signal) { return 1ull << (signal - 1); }
+
 // True once the process catches all three termination signals (its handlers are set),
 // polled for at most 30 s.
 bool CatchesTerminationSignals(pid_t child) {
   unsigned long long wanted = 0;
-  for (const int signal : kTerminationSignals) wanted |= 1ull << (signal - 1);
+  for (const int signal : kTerminationSignals) wanted |= Bit(signal);
   for (int poll = 0; poll < 1500; ++poll) {
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("SigCgt:") &&
-          (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted)
-        return true;
-    }
+    if ((SignalSet(child, "SigCgt:") & wanted) == wanted) return true;
     std::this_thread::sleep_for(20ms);
   }
   return false;
@@ -124,6 +132,8 @@ TEST(ProgramProcess, ATerminationSignalEndsItAsClosingTheWindowAndItsStartClears
       EndedWithin(child, 0ms);
       FAIL() << "the program never set its signal handlers";
     }
+    // A write past a file size limit fails instead of ending the program.
+    EXPECT_NE(SignalSet(child, "SigIgn:") & Bit(SIGXFSZ), 0u);
     ASSERT_EQ(::kill(child, signal), 0);
     const std::optional<int> status = EndedWithin(child, 20s);
     ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";

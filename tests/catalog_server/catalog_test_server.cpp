@@ -131,6 +131,19 @@ Fault Fault::Stalls(std::chrono::milliseconds stall, int times) {
   return f;
 }
 
+Fault Fault::Drips(std::chrono::milliseconds every, int times) {
+  Fault f = Stalls(every, times);
+  f.kind = Kind::Drip;
+  return f;
+}
+Fault Fault::WithLongHeader(std::size_t bytes, int times) {
+  Fault f;
+  f.kind = Kind::LongHeader;
+  f.sendBytes = bytes;
+  f.times = times;
+  return f;
+}
+
 std::string RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (key.size() == name.size() &&
@@ -267,6 +280,22 @@ void CatalogTestServer::State::ServeFault(const std::string& target, const Fault
         res.status = 503;
         return;
       }
+      return ServePage(target, res);
+    case Fault::Kind::Drip: {
+      bool found = false;
+      auto page = std::make_shared<std::string>(PageOf(target, found));
+      res.status = 200;
+      // Ends early, cutting the page short, once the server stops.
+      res.set_content_provider(page->size(), "text/html; charset=utf-8",
+                               [this, page, every = fault.stall](size_t offset, size_t,
+                                                                 httplib::DataSink& sink) {
+                                 if (!SleepUnlessStopped(every)) return false;
+                                 return sink.write(page->data() + offset, 1);
+                               });
+      return;
+    }
+    case Fault::Kind::LongHeader:
+      res.set_header("X-Long", std::string(fault.sendBytes, 'a'));
       return ServePage(target, res);
   }
 }

@@ -39,6 +39,8 @@ struct Fault {
     RedirectToHttp,  // a redirection to the same target over plain http
     RedirectTo,      // a redirection with `location` as its Location, exactly as given
     Stall,           // nothing sent for `stall`, then the page
+    Drip,            // the page with its Content-Length, one byte every `stall`
+    LongHeader,      // the page with a header line of `sendBytes` bytes
   };
   Kind kind = Kind::Status;
   int status = 0;
@@ -59,6 +61,8 @@ struct Fault {
   static Fault RedirectToPlainHttp(int times = -1);
   static Fault RedirectTo(std::string location, int times = -1);
   static Fault Stalls(std::chrono::milliseconds stall, int times = -1);
+  static Fault Drips(std::chrono::milliseconds every, int times = -1);
+  static Fault WithLongHeader(std::size_t bytes, int times = -1);
 };
 
 struct RecordedRequest {

@@ -1,12 +1,15 @@
 // The command line with the results store: a run that a second signal or SIGKILL ended is
-// left interrupted and resume finishes it, with the rows an uninterrupted run gives;
-// --new-only writes only the producers no earlier ended run recorded, across two runs of
-// a site that gained producers.
+// left interrupted and resume finishes it, with the rows an uninterrupted run gives; a
+// store resume cannot use says why; --new-only writes only the producers no earlier ended
+// run recorded, across two runs of a site that gained producers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "store/results_store.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Ends, CliResume, testing::Values(SIGINT, SIGKILL),
                            return test.param == SIGKILL ? std::string("Sigkill")
                                                         : std::string("SecondSignal");
                          });
+
+class CliResumeRefusal : public CliTest {};
+
+// A store that resume cannot use is named with its own reason, not taken for one without
+// an interrupted run: here the folder of a store that holds one is mounted read-only for
+// the program's process alone.
+TEST_F(CliResumeRefusal, AReadOnlyStoreSaysItIsReadOnly) {
+  {
+    StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(dir / "runs.sqlite");
+    ASSERT_TRUE(store) << store.reason();
+    (void)(*store)->RunStarted({{server.Url("/catalog/c0")}, false, server.BaseUrl(), {}});
+  }
+  program = "/usr/bin/unshare";
+  const std::string readOnly =
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+  const int status = Run({"--mount", "--propagation", "private", "/bin/sh", "-c", readOnly, "sh",
+                          dir.string(), PRODUCER_SCRAPER_CLI, "--dir", dir.string(), "resume",
+                          "--output", "resumed.csv"});
+  if (status != 2 && Last().Errors().find("mount") != std::string::npos)
+    GTEST_SKIP() << "no private read-only mount here: " << Last().Errors();
+  EXPECT_EQ(status, 2) << Last().Errors();
+  EXPECT_EQ(Last().Errors(), "producer-scraper-cli: Не удалось открыть «" +
+                                 (dir / "runs.sqlite").string() + "»: " + std::strerror(EROFS) +
+                                 "\n");
+  EXPECT_TRUE(server.Requests().empty());
+}
 
 class CliNewOnly : public CliTest {};
 

@@ -120,6 +120,80 @@ TEST_F(CliRun, DrawsItsProgressLineOnATerminalOnly) {
   EXPECT_EQ(Occurrences(Last().Output(), "Начинаем работу по выгрузке"), 1);
 }
 
+// The output file's name taken by another file while the run goes on: the rows stay in
+// the complete file in the temp folder, which the note names, and the command fails.
+TEST_F(CliRun, RowsThatCannotReachTheOutputFileAreKeptAndFailTheCommand) {
+  Serve(MakeCatalog({3}));
+  server.SetFault("/producers/maker-0-1", Fault::Stalls(std::chrono::seconds(2), 1));
+  const auto process = Start({"run", "--output", "taken.csv", "0"});
+  ASSERT_TRUE(server.WaitForRequest("/producers/maker-0-1", kRunBound));
+  std::ofstream(cwd / "taken.csv") << "someone else's";
+  ASSERT_EQ(process->Wait(kRunBound), 1) << process->Errors();
+
+  EXPECT_EQ(ReadFile(cwd / "taken.csv"), "someone else's");
+  const std::string note = "producer-scraper-cli: Файл с результатами «" +
+                           (cwd / "taken.csv").string() +
+                           "» не записан: файл уже есть, он не будет перезаписан; записи "
+                           "сохранены в «";
+  const std::string errors = process->Errors();
+  ASSERT_EQ(errors.rfind(note, 0), 0u) << errors;
+  const fs::path kept = errors.substr(note.size(), errors.find("»\n", note.size()) - note.size());
+  EXPECT_EQ(kept.parent_path().parent_path(), temp);
+  const ReadCsvFile csv = ReadCsv(kept);
+  ASSERT_EQ(csv.rows.size(), 4u);
+  EXPECT_EQ(std::vector(csv.rows.begin() + 1, csv.rows.end()), RowsLoaded(process->Output()));
+}
+
+// Card values that a spreadsheet would run as formulas come into the CSV file behind an
+// apostrophe: LibreOffice Calc, opening it, makes no cell a formula, and the phone numbers
+// stay as they are.
+TEST_F(CliRun, ACsvFileGivesASpreadsheetNoFormula) {
+  const fs::path calc = CSV_SPREADSHEET_PROGRAM;
+  if (calc.empty()) GTEST_SKIP() << "no LibreOffice Calc (scripts/setup.sh installs it)";
+  Catalog catalog = MakeCatalog({2});
+  ProducerCard& hostile = catalog.categories[0].producers[0];
+  hostile.breadcrumb[3] = "+A1";
+  hostile.name = "=HYPERLINK(\"https://example.invalid/\",\"Открыть\")";
+  hostile.description = "@SUM(1+1)";
+  hostile.legalEntity = "=1+2";
+  hostile.address = "-A1";
+  hostile.phone = "+7 (800) 555-01-23";
+  hostile.whatsapp = "+7 912 345-67-89";
+  Serve(catalog);
+  ASSERT_EQ(Run({"run", "--output", "hostile.csv", "0"}), 0) << Last().Errors();
+
+  program = calc;
+  const fs::path opened = root.path() / "opened";
+  const std::string profile = "file://" + (root.path() / "calc-profile").string();
+  const std::vector<std::string> convert{"-env:UserInstallation=" + profile,
+                                         "--headless",
+                                         "--infilter=CSV:44,34,76,1",  // comma, quote, UTF-8
+                                         "--convert-to",
+                                         "xlsx",
+                                         "--outdir",
+                                         opened.string(),
+                                         (cwd / "hostile.csv").string()};
+  ASSERT_EQ(Run(convert, {{"HOME", root.path().string()}}), 0) << Last().Errors();
+  const ReadWorkbook book = ReadXlsx(opened / "hostile.xlsx");
+  for (const auto& [reference, cell] : book.cells)
+    EXPECT_NE(cell.type, "f") << reference << ": " << cell.value;
+  int row = 2;
+  while (row < 4 && book.cells.at("O" + std::to_string(row)).value !=
+                        server.Url("/producers/" + hostile.slug))
+    ++row;
+  ASSERT_LT(row, 4);
+  const auto text = [&book, row](char column) {
+    return book.cells.at(std::string(1, column) + std::to_string(row)).value;
+  };
+  EXPECT_EQ(text('A'), "'+A1");
+  EXPECT_EQ(text('F'), "'" + hostile.name);
+  EXPECT_EQ(text('G'), "'@SUM(1+1)");
+  EXPECT_EQ(text('H'), "'=1+2");
+  EXPECT_EQ(text('J'), "'-A1");
+  EXPECT_EQ(text('K'), "+7 (800) 555-01-23");
+  EXPECT_EQ(text('L'), "+7 912 345-67-89");
+}
+
 // The list as the window shows it: the list index, the label as it stands, the URL ("0"
 // for a group header).
 TEST_F(CliRun, ListsTheCategoriesAsTheWindowShowsThem) {

@@ -1,11 +1,15 @@
 // What the command line refuses before it fetches anything, with exit status 2 and a
 // message that says why: bad usage, the program's place, the category file, the output
-// file, the certificate, the key and its pass phrase. And what it accepts: the pass phrase
+// file and its folder, a store resume cannot read, the certificate, the key and its pass
+// phrase. And what it accepts: the pass phrase
 // file that only its owner can read, a key that is not encrypted; its help and version.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
+#include "store/results_store.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +28,20 @@ void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 void WriteOwnerOnly(const fs::path& file, const std::string& text, fs::perms perms) {
   std::ofstream(file) << text;
   fs::permissions(file, perms);
+}
+
+// A store with an interrupted run, its first page then overwritten.
+void DamageTheStore(CliTest& fixture, std::map<std::string, std::string>&) {
+  const fs::path file = fixture.dir / "runs.sqlite";
+  {
+    StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
+    ASSERT_TRUE(store) << store.reason();
+    (void)(*store)->RunStarted(
+        {{"https://127.0.0.1:1/catalog/c0"}, false, "https://127.0.0.1:1", {}});
+  }
+  std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+  bytes.seekp(100);
+  bytes.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
 }
 
 class CliRefusal : public CliTest, public testing::WithParamInterface<Refusal> {};
@@ -67,6 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Refusal{"AnUnknownItem", {"run", "Нет такой"}, "Нет такой рубрики"},
         Refusal{"NoInterruptedRunToResume", {"resume"}, "Нет прерванной выгрузки"},
+        // The store's own reason, not that it holds no interrupted run.
+        Refusal{"ResumeOnAForeignStore", {"resume"}, "»: это не файл базы SQLite",
+                [](CliTest& fixture, auto&) {
+                  std::ofstream(fixture.dir / "runs.sqlite") << "not a database";
+                }},
+        Refusal{"ResumeOnADamagedStore", {"resume"}, "повреждён", DamageTheStore},
+        Refusal{"ACategoriesFolder", kRun, "Файл с рубриками не является обычным файлом",
+                [](CliTest& fixture, auto&) {
+                  fs::remove(fixture.dir / "categories.txt");
+                  fs::create_directory(fixture.dir / "categories.txt");
+                }},
+        Refusal{"ACategoriesPipe", kRun, "Файл с рубриками не является обычным файлом",
+                [](CliTest& fixture, auto&) {
+                  fs::remove(fixture.dir / "categories.txt");
+                  ASSERT_EQ(::mkfifo((fixture.dir / "categories.txt").c_str(), 0600), 0);
+                }},
+        Refusal{"ACategoriesFileOver16MB", kRun, "Файл с рубриками больше 16 МБ",
+                [](CliTest& fixture, auto&) {
+                  fs::resize_file(fixture.dir / "categories.txt", (16u << 20) + 1);  // sparse
+                }},
         Refusal{"NewOnlyWithoutAStore", {"run", "--new-only", "--output", "new.csv", "0"},
                 "--new-only: не удалось открыть",
                 [](CliTest& fixture, auto&) {
@@ -74,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Refusal{"AnExistingOutputFile", {"run", "--output", "there.csv", "0"}, "уже есть"},
         Refusal{"AnOutputFolderThatIsNot", {"run", "--output", "none/new.csv", "0"}, "Нет папки"},
+        // A folder that takes no new file, as a read-only mount or a full disk would not.
+        Refusal{"AnOutputFolderThatTakesNoFile",
+                {"run", "--output", "/proc/self/new.xlsx", "0"},
+                "В папку «/proc/self» нельзя записать файл результатов: "},
+        Refusal{"ResumeIntoAnOutputFolderThatTakesNoFile",
+                {"resume", "--output", "/proc/self/new.csv"},
+                "нельзя записать файл результатов"},
         Refusal{"AnOutputOfAnotherKind", {"run", "--output", "new.txt", "0"}, ".xlsx или .csv"},
         Refusal{"NoCertificate", kRun, "Не найден файл сертификата",
                 [](CliTest& fixture, auto&) { fs::remove(fixture.cwd / "01cert.pem"); }},
@@ -147,7 +192,8 @@ TEST_F(CliAccepts, HelpListsTheExitStatusesAndVersionTheProjectsVersion) {
   const std::string help = Last().Output();
   for (const char* part : {"categories", "run", "resume", "runs", "export", "forget-passphrase",
                            "--dir", "0  выгрузка закончена", "1  выгрузка закончена, но",
-                           "2  ошибка в командной строке", "3  выгрузка остановлена сигналом"})
+                           "2  ошибка в командной строке",
+                           "3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   ASSERT_EQ(Run({"run", "--help"}), 0);
   for (const char* part : {"--test-export", "--output", "--new-only", "--passphrase-file", "ITEM"})

@@ -1,7 +1,8 @@
-// Signals and failures as the command line's exit status: SIGINT in the card phase is the
-// stop button (the results so far are written, status 3), a second signal closes the
-// window (status 3, no log file, nothing written); pages lost for good and an error that
-// ends a phase give status 1, and the error pause lasts the window timer's 30 s.
+// Signals and failures as the command line's exit status: SIGINT or SIGHUP in the card
+// phase is the stop button (the results so far are written, status 3), a second signal
+// closes the window (status 3, no log file, nothing written); a file size limit fails a
+// write instead of ending the program; pages lost for good and an error that ends a
+// phase give status 1, and the error pause lasts the window timer's 30 s.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,12 @@ namespace {
 
 const std::string kCardLoaded = "/producers/maker-0-";  // and then ": успешно"
 
+std::vector<std::vector<std::string>> DataRowsOf(const fs::path& csv) {
+  const ReadCsvFile read = ReadCsv(csv);
+  if (read.rows.empty()) return {};
+  return {read.rows.begin() + 1, read.rows.end()};
+}
+
 int CountLines(const std::string& output, const std::string& end) {
   const std::vector<std::string> lines = Lines(output);
   return static_cast<int>(std::count_if(lines.begin(), lines.end(),
@@ -23,12 +30,14 @@ int CountLines(const std::string& output, const std::string& end) {
 }
 
 class CliSignal : public CliTest {};
+class CliStopSignal : public CliTest, public testing::WithParamInterface<int> {};
 
-TEST_F(CliSignal, TheFirstInTheCardPhaseStopsTheRunWithTheResultsSoFar) {
+// SIGHUP, as when the terminal goes, stops the run as SIGINT and SIGTERM do.
+TEST_P(CliStopSignal, TheFirstInTheCardPhaseStopsTheRunWithTheResultsSoFar) {
   Serve(MakeCatalog({12}, 4));
   const auto process = Start({"run", "--output", "stopped.csv", "0"});
   ASSERT_TRUE(process->WaitForOutput(kCardLoaded, 3, kRunBound)) << process->Output();
-  process->Signal(SIGINT);
+  process->Signal(GetParam());
   ASSERT_EQ(process->Wait(kRunBound), 3) << process->Errors();
 
   const std::string output = process->Output();
@@ -44,6 +53,42 @@ TEST_F(CliSignal, TheFirstInTheCardPhaseStopsTheRunWithTheResultsSoFar) {
   const std::vector<fs::path> logs = LogFiles(dir);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(Lines(ReadFile(logs[0])), Lines(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, testing::Values(SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& test) {
+                           return test.param == SIGHUP ? std::string("Sighup")
+                                                       : std::string("Sigint");
+                         });
+
+// Under a file size limit (prlimit, as ulimit -f sets it) the store's first write past it
+// fails as on a full disk, instead of the system ending the program: one line, the run
+// goes on to its results and log file, and the run, which ended, is not offered for
+// resume (that would fetch every card again).
+TEST_F(CliSignal, AFileSizeLimitStopsTheStoreNotTheProgram) {
+  Serve(MakeCatalog({40}, 10));
+  program = "/usr/bin/prlimit";
+  if (!fs::exists(program)) GTEST_SKIP() << "no prlimit";
+  const std::vector<std::string> limited{"--fsize=65536", PRODUCER_SCRAPER_CLI, "--dir",
+                                         dir.string(), "run", "--output", "limited.csv", "0"};
+  ASSERT_EQ(Run(limited), 0) << Last().Errors();
+
+  const std::string output = Last().Output();
+  const std::string notSaved = ": Результаты не сохраняются в " + (dir / "runs.sqlite").string();
+  EXPECT_EQ(Occurrences(output, notSaved), 1) << output;
+  EXPECT_EQ(DataRowsOf(cwd / "limited.csv"), RowsLoaded(output));
+  EXPECT_EQ(RowsLoaded(output).size(), 40u);
+  const std::vector<fs::path> logs = LogFiles(dir);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(Lines(ReadFile(logs[0])), Lines(output));
+
+  program = PRODUCER_SCRAPER_CLI;
+  const std::size_t requests = server.Requests().size();
+  EXPECT_EQ(Run({"resume", "--output", "again.csv"}), 2);
+  EXPECT_NE(Last().Errors().find("Нет прерванной выгрузки"), std::string::npos) << Last().Errors();
+  EXPECT_EQ(server.Requests().size(), requests);
+  ASSERT_EQ(Run({"runs"}), 0);
+  EXPECT_NE(Last().Output().find("\tзавершена\t"), std::string::npos) << Last().Output();
 }
 
 TEST_F(CliSignal, ASecondQuitsAtOnceWithoutALogFileOrResults) {

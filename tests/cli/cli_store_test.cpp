@@ -37,8 +37,11 @@ class CliStore : public CliTest {
 };
 
 TEST_F(CliStore, RunsListsTheStoredRunsWithoutMakingAStore) {
+  // No store yet: said once on standard error, nothing listed.
   ASSERT_EQ(Run({"runs"}), 0) << Last().Errors();
-  EXPECT_EQ(Lines(Last().Output()).size(), 1u);  // the header only
+  EXPECT_EQ(Last().Output(), "");
+  EXPECT_EQ(Last().Errors(), "producer-scraper-cli: Сохранённых выгрузок нет: нет файла «" +
+                                 (dir / "runs.sqlite").string() + "»\n");
   EXPECT_FALSE(fs::exists(dir / "runs.sqlite"));
 
   StoreTwoRuns();

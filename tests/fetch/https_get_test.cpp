@@ -108,8 +108,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "Redirect to another site refused: http://127.0.0.1:*", ""},
         ServedCase{"CutOff", Fault::CutOffAfter(10), false, 200,
                    "transfer closed with *", ""},
-        ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""}),
+        ServedCase{"Stall", Fault::Stalls(5s), false, 0, "Operation too slow*", ""},
+        // libcurl itself says only "Out of memory" for a header line past its buffer.
+        ServedCase{"EndlessHeaderLine", Fault::WithLongHeader(1 << 20), false, 200,
+                   "Response header line longer than 102400 bytes", ""}),
     [](const testing::TestParamInfo<ServedCase>& test) { return test.param.name; });
+
+// Data that keeps trickling in holds an attempt no longer than its bound: it fails then
+// with the client's own time-out text, with what had arrived.
+TEST(HttpsGet, AnAttemptEndsAtItsBoundHoweverItsDataTrickles) {
+  CatalogTestServer server;
+  server.SetPage("/page", kPage);
+  server.SetFault("/page", Fault::Drips(1s));
+  FetchConfig config = TestFetchConfig();
+  config.timings.noDataTimeout = 60s;
+  config.timings.attemptTimeout = 2500ms;
+  const auto outcome = Fetch(server.Url("/page"), config);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_FALSE(outcome.aborted);
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_TRUE(outcome.failure.starts_with("Operation timed out after ")) << outcome.failure;
+  EXPECT_FALSE(outcome.body.empty());  // it did drip
+  EXPECT_LT(outcome.body.size(), kPage.size());
+}
 
 struct RetryAfterServedCase {
   const char* name;

@@ -78,6 +78,29 @@ TEST(ScrapingThread, SucceedsAfterFailedAttemptsAndLogsEach) {
   for (auto id : run.memo.Threads()) EXPECT_NE(id, std::this_thread::get_id());
 }
 
+// A server that drips one byte a second never trips the low-speed rule; the attempt's own
+// bound (shortened here from 10 minutes) ends it as a time-out, and it is tried again.
+TEST(ScrapingThread, AnAttemptPastItsBoundFailsAsATimeOutAndIsTriedAgain) {
+  CatalogTestServer server;
+  server.SetPage("/producers/a", kPage);
+  server.SetFault("/producers/a", Fault::Drips(1s, 1));
+  FetchConfig config = TestFetchConfig();
+  config.timings.noDataTimeout = 60s;  // a byte a second is never "no data"
+  config.timings.attemptTimeout = 2500ms;
+  WorkerHarness run;
+  const std::string url = server.Url("/producers/a");
+  auto worker = run.Start(url, config);
+  ASSERT_TRUE(run.WaitFinished(1, 30s));
+  const FetchOutcome outcome = *run.Outcome(worker.get());
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.html, kPage);
+  EXPECT_EQ(server.RequestCount("/producers/a"), 2);
+  const std::vector<std::string> lines = run.memo.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(": ERROR_Operation timed out after "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" bytes received для " + url)) << lines[0];
+}
+
 struct FailingCase {
   const char* name;
   std::string page;

@@ -59,7 +59,6 @@ TEST_F(CsvWorkbookTest, RowsReadBackExactlyUnderTheWorkbooksHeader) {
       "  пробелы по краям  ",      // leading and trailing blanks
       "007712345678",              // leading zeros
       "a;b\tc",                    // a semicolon and a tab, no quoting needed
-      "=1+2",                      // kept as text, as every other value
       "",                          // empty
   };
   auto workbook = MakeWorkbook();
@@ -74,6 +73,18 @@ TEST_F(CsvWorkbookTest, RowsReadBackExactlyUnderTheWorkbooksHeader) {
     workbook->WriteRow(record);
     written.push_back(record);
   }
+  // A text a spreadsheet would run as a formula is read back with its apostrophe.
+  ProducerRecord formula;
+  formula.name = "=HYPERLINK(\"https://example.ru\",\"клик\")";
+  formula.description = "до =1+2 после";  // only a text's first characters count
+  formula.phone = "+7 (800) 555-01-23";
+  formula.email = "@mail";
+  formula.cardUrl = "https://127.0.0.1/producers/formula";
+  workbook->WriteRow(formula);
+  ProducerRecord safe = formula;
+  safe.name = "'" + formula.name;
+  safe.email = "'@mail";
+  written.push_back(safe);
   const fs::path file = workbook->Finish(true);
 
   ASSERT_FALSE(file.empty());
@@ -95,6 +106,33 @@ TEST_F(CsvWorkbookTest, RowsReadBackExactlyUnderTheWorkbooksHeader) {
   EXPECT_EQ(csv.rows[0], header);
   for (std::size_t i = 0; i < written.size(); ++i)
     EXPECT_EQ(csv.rows[i + 1], Fields(written[i])) << i;
+}
+
+TEST(FormulaSafeTextTest, AnApostropheGoesBeforeWhatASpreadsheetWouldRun) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"=1+2", "'=1+2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tтабуляция", "'\tтабуляция"},
+      {"\rвозврат", "'\rвозврат"},
+      {"+A1", "'+A1"},
+      {"-A1", "'-A1"},
+      {"--", "'--"},
+      {"+7 (800) 555-01-23", "+7 (800) 555-01-23"},
+      {"+79001234567", "+79001234567"},
+      {"-5", "-5"},
+      {"+ 7 800", "+ 7 800"},
+      {"- дефис", "- дефис"},
+      {"+(495) 123", "+(495) 123"},
+      {"+", "+"},
+      {"-", "-"},
+      {"", ""},
+      {"a=b", "a=b"},
+      {" =1", " =1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormulaSafeText(c.text), c.written) << c.text;
 }
 
 TEST_F(CsvWorkbookTest, EveryEndingButDeliveryLeavesNothingBehind) {

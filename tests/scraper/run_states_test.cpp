@@ -504,13 +504,16 @@ TEST_F(FakeRun, NoCardFoundEndsWithoutWorkbookAndReportsAnUnwritableLog) {
   setup.logDirectory = logFolder.path() / "file";
   RunToEnd(std::move(setup));
 
+  // The end line says the log was not written, and at no point that it was.
   const std::vector<std::string> texts = view.Texts();
-  ASSERT_EQ(texts.size(), 6u);
+  ASSERT_EQ(texts.size(), 5u);
   EXPECT_EQ(texts[2], Fetched("/catalog/c0"));
   EXPECT_EQ(texts[3], Found(0));
-  EXPECT_EQ(texts[4].rfind(kEnded, 0), 0u);
-  const std::string path = texts[4].substr(kEnded.size());
-  EXPECT_EQ(texts[5], "Не удалось записать лог в " + path + ": " + std::strerror(ENOTDIR));
+  const std::string failed = "Работа завершена, не удалось записать лог в ";
+  ASSERT_EQ(texts[4].rfind(failed, 0), 0u) << texts[4];
+  const std::string path = texts[4].substr(failed.size());
+  EXPECT_TRUE(path.starts_with((logFolder.path() / "file" / "log-").string())) << path;
+  EXPECT_TRUE(path.ends_with(std::string(".txt: ") + std::strerror(ENOTDIR))) << path;
   EXPECT_TRUE(BookCalls().empty());
 }
 

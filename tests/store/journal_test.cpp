@@ -1,9 +1,13 @@
 // The results store as the run's journal: what a run leaves behind when it ends and when
 // it is cut off, how a claimed run is continued or dismissed, which lines go with which
-// commit, and what a caller's mistake does to the run.
+// commit, what a caller's mistake does to the run, and a run that ended after its store
+// stopped writing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
+
+#include "store/store_values.h"
 
 #include "tests/store/store_test_support.h"
 
@@ -224,8 +228,8 @@ TEST_F(JournalTest, LinesFromAnotherThreadKeepTheirOrderBesideTheRecords) {
   for (int i = 0; i < 400; ++i) EXPECT_EQ(run->logLines[static_cast<std::size_t>(i)], "window line " + std::to_string(i));
 }
 
-// A caller's mistake fails like a full disk: one note, then silence, and the run stays
-// interrupted with what was committed before.
+// A caller's mistake fails like a full disk: one note, then silence, and the run keeps
+// what was committed before; cut off then, it stays interrupted.
 struct MistakeCase {
   const char* name;
   void (*mistake)(ResultsStore& store, JournalNotes& notes);
@@ -261,8 +265,7 @@ TEST_P(JournalMistakeTest, GivesOneNoteAndTheJournalStopsWriting) {
   store->LogLine(CardLine(1));
   EXPECT_NO_NOTES(store->RecordFetched(1, SampleRecord(1), At(1)));
   EXPECT_NO_NOTES(store->CommitLines());
-  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(9)));
-  store.reset();
+  store.reset();  // the window closed
 
   std::optional<InterruptedRun> run = OpenStore(File())->ClaimInterruptedRun();
   ASSERT_TRUE(run);
@@ -272,6 +275,70 @@ TEST_P(JournalMistakeTest, GivesOneNoteAndTheJournalStopsWriting) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalMistakeTest, ::testing::ValuesIn(kMistakes),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The files beside the store whose names begin with `prefix`.
+std::vector<std::string> FilesBeside(const std::filesystem::path& store,
+                                     const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
+// A run that stopped writing and then ended (its results delivered, the store full) is no
+// interrupted run: it is never offered, so «Да» cannot fetch its cards again. Its end is
+// written once the store takes writes again, with what it had committed.
+TEST_F(JournalTest, ARunThatEndedAfterItsStoreStoppedWritingIsNotOffered) {
+  auto store = OpenStore(File());
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(3)));
+  store->LogLine(CardLine(0));
+  EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(5)));
+  ASSERT_EQ(store->CardListReady(CardUrls(1)).size(), 1u);  // the store stops writing
+  EXPECT_NO_NOTES(store->RecordFetched(1, SampleRecord(1), At(6)));
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Stopped, At(9)));
+  store.reset();
+  const std::string prefix = File().filename().string() + "-run-";
+  const std::vector<std::string> marks = FilesBeside(File(), prefix);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(marks[0].ends_with(".ended-stopped-" + std::to_string(StoreTime(At(9)))))
+      << marks[0];
+
+  auto later = OpenStore(File());
+  EXPECT_FALSE(later->ClaimInterruptedRun());
+  EXPECT_EQ(later->ClaimHindrance(), std::nullopt);
+  const std::vector<RunSummary> runs = *later->ListRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].how, RunEnd::Stopped);
+  EXPECT_EQ(runs[0].endedAt, At(9));
+  EXPECT_EQ(runs[0].records, 1);
+  EXPECT_TRUE(*later->Sighting(CardUrl(0)));
+  EXPECT_TRUE(FilesBeside(File(), prefix).empty());  // the mark is done with
+}
+
+// Even while the store cannot write that end (another instance holds the file), the mark
+// keeps the run from being offered, and stays for the next time.
+TEST_F(JournalTest, AnEndMarkTheStoreCannotWriteYetStillKeepsTheRunFromBeingOffered) {
+  {
+    auto store = OpenStore(File());
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+    ASSERT_EQ(store->RecordFetched(0, SampleRecord(0), At(1)).size(), 1u);  // no card list
+    EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(9)));
+  }
+  auto later = OpenStore(File());
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(later->ClaimInterruptedRun());  // waits out the busy time-out once
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_FALSE(later->ClaimInterruptedRun());
+  EXPECT_EQ(later->ListRuns()->at(0).how, RunEnd::Done);
+}
 
 TEST_F(JournalTest, ContinuingOrDismissingNeedsTheClaim) {
   LeaveInterruptedRun(2, {});

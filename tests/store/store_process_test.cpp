@@ -2,11 +2,14 @@
 // never offered, and is offered once that instance is killed; a SIGKILL in the middle of
 // committing records loses at most the record in flight and never splits a record from
 // its line; a full disk (a file size limit, a small tmpfs) gives one note and keeps what
-// was committed.
+// was committed, and the run that ended on it is not offered for resume; a read-only
+// folder is refused with the system's own word for it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "tests/store/store_process.h"
@@ -142,6 +145,8 @@ TEST_P(FullDiskTest, GivesOneNoteAndKeepsWhatWasCommitted) {
   EXPECT_EQ(notes[0].rfind("Результаты не сохраняются в " + storeFile.string() + ": ", 0), 0u)
       << notes[0];
   EXPECT_GT(std::stoi(committed), 0);
+  EXPECT_EQ(driver.ReadLine(), "not offered");  // it ended: resuming it would fetch it again
+  EXPECT_EQ(driver.ReadLine(), "ended done");
   EXPECT_EQ(driver.ReadLine(), "stored " + committed);
   EXPECT_EQ(driver.ReadLine(), "paired " + committed);
   EXPECT_EQ(driver.ReadLine(), "lines " + committed);
@@ -151,5 +156,22 @@ TEST_P(FullDiskTest, GivesOneNoteAndKeepsWhatWasCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDiskTest, ::testing::ValuesIn(kFullDisks),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Not SQLite's "unable to open database file (No such file or directory)" but what a file
+// made in the folder got: the folder is read-only. With a store there already, too.
+TEST_F(StoreProcessTest, AReadOnlyFolderIsToldAsReadOnly) {
+  for (const bool storeThere : {false, true}) {
+    SCOPED_TRACE(storeThere ? "a store there" : "no store yet");
+    if (storeThere) {
+      EXPECT_NO_NOTES(OpenStore(File())->RunStarted(SampleStart()));
+    }
+    StoreProcess driver = Driver({"open-read-only", folder_.path().string()});
+    const std::optional<std::string> line = driver.ReadLine();
+    ASSERT_TRUE(line);
+    if (line->starts_with("unavailable")) GTEST_SKIP() << *line;
+    EXPECT_EQ(*line, std::string("reason ") + std::strerror(EROFS));
+    driver.Wait();
+  }
+}
 
 }  // namespace

@@ -8,13 +8,17 @@
 //   claim STORE         "claimed <id>" or "none", then holds the claim
 //   commit STORE COUNT  commits records 0 .. COUNT-1, each after its card line, and
 //                       writes "committed <i>" after each commit has returned
+//   open-read-only FOLDER  "reason <why>": the store in FOLDER opened with FOLDER mounted
+//                       read-only for this process ("opened" when it opens)
 //   fill-limit STORE BYTES      a file size limit BYTES above the store's files now
 //   fill-tmpfs FOLDER BYTES     a private tmpfs of BYTES at FOLDER, the store in it
 //                       both: commits records until the disk is full, then 50 more;
 //                       writes "note <text>" per note, "committed <count>" of commits
-//                       that returned before the first note, then, with room again,
-//                       what the store holds: "stored <records>", "paired <records with
-//                       their card line>", "lines <card lines>", "contiguous <0|1>"
+//                       that returned before the first note; ends the run; then, with
+//                       room again, whether it is offered ("offered", "not offered"),
+//                       how it ended ("ended <done|...|->") and what the store holds of
+//                       it: "stored <records>", "paired <records with their card line>",
+//                       "lines <card lines>", "contiguous <0|1>"
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -32,6 +36,7 @@
 #include <string>
 
 #include "store/results_store.h"
+#include "store/store_values.h"
 #include "tests/store/store_samples.h"
 
 namespace {
@@ -103,21 +108,29 @@ int Commit(const std::filesystem::path& file, int count) {
   return 0;
 }
 
+// The run ended after its store stopped writing: it is not offered, and its end and what
+// it committed are there once the store has room again.
 void ReportStored(const std::filesystem::path& file) {
   auto store = OpenOrSay(file);
-  std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
-  if (!run) return Say("stored none");
-  const std::set<std::string> lines(run->logLines.begin(), run->logLines.end());
+  Say(store->ClaimInterruptedRun() ? "offered" : "not offered");
+  const std::vector<RunSummary> runs = *store->ListRuns();
+  if (runs.empty()) return Say("stored none");
+  Say(std::string("ended ") + (runs.back().how ? RunEndWord(*runs.back().how) : "-"));
+  const std::vector<ProducerRecord> records = *store->RunRecords(runs.back().id);
+  const std::vector<std::string> logLines = *store->RunLogLines(runs.back().id);
+  const std::set<std::string> lines(logLines.begin(), logLines.end());
   int paired = 0;
   bool contiguous = true;
-  for (std::size_t i = 0; i < run->records.size(); ++i) {
-    paired += lines.count(CardLine(run->records[i].position)) > 0 ? 1 : 0;
-    contiguous = contiguous && run->records[i].position == static_cast<int>(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const int position = static_cast<int>(i);  // records come in card-list order
+    contiguous = contiguous && records[i] == SampleRecord(position);
+    paired += contiguous && lines.count(CardLine(position)) > 0 ? 1 : 0;
   }
-  const auto cardLines = std::count_if(run->logLines.begin(), run->logLines.end(), [](const std::string& line) {
-    return line.find(": успешно") != std::string::npos;
-  });
-  Say("stored " + std::to_string(run->records.size()));
+  const auto cardLines = std::count_if(logLines.begin(), logLines.end(),
+                                       [](const std::string& line) {
+                                         return line.find(": успешно") != std::string::npos;
+                                       });
+  Say("stored " + std::to_string(records.size()));
   Say("paired " + std::to_string(paired));
   Say("lines " + std::to_string(cardLines));
   Say(std::string("contiguous ") + (contiguous ? "1" : "0"));
@@ -164,6 +177,19 @@ int FillLimit(const std::filesystem::path& file, rlim_t room) {
   return 0;
 }
 
+int OpenReadOnly(const std::filesystem::path& folder) {
+  const char* where = folder.c_str();
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(where, where, nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, where, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    return Say(std::string("unavailable ") + std::strerror(errno)), 0;
+  }
+  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(folder / "runs.sqlite");
+  Say(store ? "opened" : "reason " + store.reason());
+  return 0;
+}
+
 int FillTmpfs(const std::filesystem::path& folder, const std::string& bytes) {
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     return Say(std::string("unavailable ") + std::strerror(errno)), 0;
@@ -194,6 +220,7 @@ int main(int argc, char** argv) {
   if (mode == "commit" && argc == 4) return Commit(argv[2], std::atoi(argv[3]));
   if (mode == "fill-limit" && argc == 4) return FillLimit(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (mode == "fill-tmpfs" && argc == 4) return FillTmpfs(argv[2], argv[3]);
+  if (mode == "open-read-only" && argc == 3) return OpenReadOnly(argv[2]);
   std::cerr << "usage: see the comment at the top of store_test_driver.cpp\n";
   return 64;
 }

@@ -69,12 +69,13 @@ CliProcess::CliProcess(const CliStart& start)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  // The signals the test sends have their default handling, whatever the test runner set.
+  // The signals the test sends, and the file size limit's, have their default handling,
+  // whatever the test runner set: what the program does with them is its own doing.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
