@@ -99,6 +99,7 @@ struct HttpsGet::Transfer {
 HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
                    const std::vector<std::string>& customHeaders)
     : maxBodyBytes_(config.maxBodyBytes),
+      connections_(config.connections),
       handle_(curl_easy_init(), curl_easy_cleanup),
       headers_(nullptr, curl_slist_free_all) {
   if (!handle_) throw std::runtime_error("libcurl cannot create a transfer handle");
@@ -226,6 +227,7 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
   if (curl_easy_setopt(handle_.get(), CURLOPT_REFERER, url.c_str()) != CURLE_OK) {
     return Refused(0, "libcurl refuses the address");
   }
+  const ConnectionShare::Lease kept(connections_.get(), handle_.get());
   std::string address = url;
   for (int redirects = 0;; ++redirects) {
     Transfer transfer;
