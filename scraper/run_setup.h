@@ -1,10 +1,11 @@
 // What a run is created with: its front end and the hand-off to the front end's thread,
 // the most listing fetches at once, the catalog base URL, the fetch workers (their set-up
-// and the factory that makes them), the results workbook, the journal it reports to and,
-// for a continuation, the interrupted run it continues. The window (or a test) fills it
-// in and hands it to TScraper::Create; the run keeps a copy and a share of the front end
-// and of the journal. `handOff` is not owned: it must outlive the run's thread (the
-// window ends the run with Abandon before it goes).
+// and the factory that makes them), whether they keep connections between pages, the
+// results workbook, the journal it reports to and, for a continuation, the interrupted
+// run it continues. The window (or a test) fills it in and hands it to TScraper::Create;
+// the run keeps a copy and a share of the front end and of the journal. `handOff` is not
+// owned: it must outlive the run's thread (the window ends the run with Abandon before it
+// goes).
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,11 @@ struct RunSetup {
   int Limit = 5;                          // most fetch workers at once in the listing phase
   std::string baseUrl;                    // scheme and host of the catalog, no slash at the end
   FetchConfig fetch;                      // given to every fetch worker
+  // The run keeps its connections to the site between pages, in a share of its own
+  // (fetch.connections is the run's: a share given here is not used), says so in a line
+  // after its start line (and after the continuation's line), and closes them when its
+  // workers are gone. false: a new connection for every page.
+  bool reuseConnections = false;
   WorkerFactory workers = TScrapingThread::Create;  // makes the fetch workers
   WorkbookFactory workbook;               // makes the results workbook of the card phase
   RunTimings timings;

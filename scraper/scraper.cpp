@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/log_timestamp.h"
+#include "fetch/connection_share.h"
 #include "scraper/card_parser.h"
 #include "text/log_text.h"
 #include "text/trim.h"
@@ -24,11 +25,20 @@ constexpr std::size_t kTestExportCards = 5;
 constexpr std::chrono::milliseconds kErrorPause{30000};
 constexpr std::size_t kErrorMessageCharacters = 200;
 constexpr char kContinuing[] = "Продолжаем прерванную выгрузку";
+constexpr char kKeepsConnections[] = "Соединение с сайтом держится между страницами";
 
 JournalTime Now() { return std::chrono::system_clock::now(); }
 
 // A log line of the run: the time stamp, ": " and the text on one line.
 std::string LogLine(std::string_view text) { return FormatLogTimestamp() + ": " + OneLine(text); }
+
+// A run that keeps its connections keeps them in a share of its own, which its workers
+// get with their fetch set-up; no other run's share is ever used.
+RunSetup WithOwnConnections(RunSetup setup) {
+  setup.fetch.connections =
+      setup.reuseConnections ? std::make_shared<ConnectionShare>() : nullptr;
+  return setup;
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
 }
 
 TScraper::TScraper(RunSetup setup)
-    : setup_(std::move(setup)),
+    : setup_(WithOwnConnections(std::move(setup))),
       Limit(setup_.Limit),
       listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()),
       cardWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token()) {}
@@ -134,6 +144,7 @@ void TScraper::ThreadBody() {
   gate_.notify_all();
   listingWorkers_.Reap();
   cardWorkers_.Reap();
+  if (setup_.fetch.connections) setup_.fetch.connections->Close();  // the workers are gone
 }
 
 void TScraper::Execute() {
@@ -192,6 +203,7 @@ void TScraper::StartRun() {
     frontEnd.RunStarted(setup_.continued ? setup_.continued->logLines : std::vector<std::string>{});
   });
   if (setup_.continued) AddLogLine(kContinuing);
+  if (setup_.fetch.connections) AddLogLine(kKeepsConnections);
   for (const std::string& note : notes) AddLogLine(note);
   AddLogLine("Подключаемся к сайту...");
   Journal([](RunJournal& journal) { return journal.CommitLines(); });
