@@ -111,6 +111,7 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunSetup s
   std::optional<SharedSecret> passphrase = UnlockKey(request, context, setup.fetch);
   if (!passphrase) return kExitBadSetUp;
   setup.fetch.keyPassphrase = std::move(*passphrase);
+  setup.reuseConnections = request.reuseConnections;
   setup.workbook = [outputFile, novelty](WorkbookLog log) -> std::unique_ptr<ResultsWorkbook> {
     std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(outputFile, log);
     if (!novelty) return book;
