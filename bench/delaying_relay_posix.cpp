@@ -11,22 +11,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/loopback_address.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 int ConnectTo(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  const sockaddr_in address = Loopback(port);
+  const sockaddr_in address = LoopbackAddress(port);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
@@ -175,7 +169,7 @@ class DelayingRelay::Connection {
 DelayingRelay::DelayingRelay(int targetPort, std::chrono::milliseconds delay)
     : targetPort_(targetPort), delay_(delay) {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
   if (listenFd_ < 0 ||
       bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
