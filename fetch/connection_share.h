@@ -51,8 +51,6 @@ class ConnectionShare {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    bool Attached() const { return share_ != nullptr; }
-
    private:
     ConnectionShare* owner_;
     CURL* handle_;

@@ -17,8 +17,12 @@
 // Kept connections: with the run's ConnectionShare in the set-up, each Get() borrows one
 // of its libcurl shares for all its requests, so that it may go over a connection an
 // earlier GET left open (libcurl reuses one only for the same scheme, host, port, proxy
-// and TLS settings, and checks that it is still open first) and a new connection resumes
-// a TLS session. Without it, the handle's connections are its own and close with it.
+// and TLS options, and checks that it is still open first) and a new connection resumes
+// a TLS session. libcurl's matching does not see the identity and the trust store that
+// the TLS context callback installs; every client of a run installs the same ones (cached
+// by their files), so a connection opened by one is right for the others. A certificate
+// or key changed on disk during a run reaches only new connections with a full handshake.
+// Without a share, the handle's connections are its own and close with it.
 #pragma once
 
 #include <curl/curl.h>
