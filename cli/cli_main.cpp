@@ -76,6 +76,7 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
         ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, *folders);
     runs.fetch.timings = timings.fetch;
     runs.clock = timings.clock;
+    runs.reuseConnections = parsed.request->reuseConnections;
     ProgramSession session(*folders, std::move(runs), OpenDesktopKeyring());
     return Carry(*parsed.request, {output, session});
   } catch (const std::exception& error) {

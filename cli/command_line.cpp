@@ -56,12 +56,18 @@ void NewOnlyOption(CLI::App& command, CliRequest& request) {
                    "записать только тех, кого не было в прошлых выгрузках");
 }
 
+void ReuseConnectionsOption(CLI::App& command, CliRequest& request) {
+  command.add_flag("--reuse-connections", request.reuseConnections,
+                   "держать соединение с сайтом между страницами\n(быстрее для далёкого сайта)");
+}
+
 void AddRun(CLI::App& app, CliRequest& request) {
   CLI::App* run = app.add_subcommand("run", "выгрузить производителей выбранных рубрик");
   run->callback([&request] { request.command = CliCommand::Run; });
   run->add_flag("--test-export", request.testExport, "только первые 5 производителей");
   OutputOption(*run, request, kOutputHelp);
   NewOnlyOption(*run, request);
+  ReuseConnectionsOption(*run, request);
   PassphraseFileOption(*run, request);
   run->add_option("ITEM", request.items, "номер рубрики (команда categories) или её название")
       ->required()
@@ -73,6 +79,7 @@ void AddResume(CLI::App& app, CliRequest& request) {
   resume->callback([&request] { request.command = CliCommand::Resume; });
   OutputOption(*resume, request, kOutputHelp);
   NewOnlyOption(*resume, request);
+  ReuseConnectionsOption(*resume, request);
   PassphraseFileOption(*resume, request);
 }
 

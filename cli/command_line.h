@@ -4,9 +4,10 @@
 //
 //   producer-scraper-cli [--dir DIR] categories
 //   producer-scraper-cli [--dir DIR] run [--test-export] [--output FILE] [--new-only]
-//                                        [--passphrase-file FILE] ITEM...
+//                                        [--reuse-connections] [--passphrase-file FILE]
+//                                        ITEM...
 //   producer-scraper-cli [--dir DIR] resume [--output FILE] [--new-only]
-//                                           [--passphrase-file FILE]
+//                                           [--reuse-connections] [--passphrase-file FILE]
 //   producer-scraper-cli [--dir DIR] runs
 //   producer-scraper-cli [--dir DIR] export RUN --output FILE
 //   producer-scraper-cli forget-passphrase
@@ -39,6 +40,7 @@ struct CliRequest {
   std::filesystem::path passphraseFile;  // --passphrase-file; empty: none
   bool testExport = false;
   bool newOnly = false;
+  bool reuseConnections = false;  // --reuse-connections: run and resume
   std::vector<std::string> items;  // run: the categories
   std::int64_t runId = 0;          // export
 };

@@ -1,13 +1,17 @@
-// How a page fetch worker is set up: the client certificate, the trust, the proxy file
-// and the timings. The timings are the program's constants; tests shorten them here.
+// How a page fetch worker is set up: the client certificate, the trust, the proxy file,
+// the timings and the connections kept between pages. The timings are the program's
+// constants; tests shorten them here.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "fetch/shared_secret.h"
+
+class ConnectionShare;
 
 struct FetchTimings {
   int attempts = 100;                                  // attempts per page
@@ -31,4 +35,7 @@ struct FetchConfig {
   std::filesystem::path proxyFile;                // proxy.txt beside the executable
   std::size_t maxBodyBytes = 64u << 20;           // a larger body fails the attempt
   FetchTimings timings;
+  // The run's kept connections (connection_share.h); null: every page on a connection of
+  // its own, closed after it.
+  std::shared_ptr<ConnectionShare> connections;
 };

@@ -101,6 +101,7 @@ HttpsGet::HttpsGet(const FetchConfig& config, const std::string& proxyAddress,
                    const std::vector<std::string>& customHeaders)
     : maxBodyBytes_(config.maxBodyBytes),
       attemptTimeout_(config.timings.attemptTimeout),
+      connections_(config.connections),
       handle_(curl_easy_init(), curl_easy_cleanup),
       headers_(nullptr, curl_slist_free_all) {
   if (!handle_) throw std::runtime_error("libcurl cannot create a transfer handle");
@@ -231,6 +232,7 @@ HttpsGetOutcome HttpsGet::Get(const std::string& url, std::stop_token abort) {
   if (curl_easy_setopt(handle_.get(), CURLOPT_REFERER, url.c_str()) != CURLE_OK) {
     return Refused(0, "libcurl refuses the address");
   }
+  const ConnectionShare::Lease kept(connections_.get(), handle_.get());
   std::string address = url;
   const auto deadline = std::chrono::steady_clock::now() + attemptTimeout_;
   for (int redirects = 0;; ++redirects) {

@@ -15,6 +15,16 @@
 // cannot. Likewise the trusted certificates come from TrustStore's shared store, and
 // libcurl loads the CA file and folder itself only when that store cannot be made. The
 // pass phrase appears in no message.
+//
+// Kept connections: with the run's ConnectionShare in the set-up, each Get() borrows one
+// of its libcurl shares for all its requests, so that it may go over a connection an
+// earlier GET left open (libcurl reuses one only for the same scheme, host, port, proxy
+// and TLS options, and checks that it is still open first) and a new connection resumes
+// a TLS session. libcurl's matching does not see the identity and the trust store that
+// the TLS context callback installs; every client of a run installs the same ones (cached
+// by their files), so a connection opened by one is right for the others. A certificate
+// or key changed on disk during a run reaches only new connections with a full handshake.
+// Without a share, the handle's connections are its own and close with it.
 #pragma once
 
 #include <curl/curl.h>
@@ -27,6 +37,7 @@
 #include <vector>
 
 #include "fetch/client_identity.h"
+#include "fetch/connection_share.h"
 #include "fetch/fetch_config.h"
 #include "fetch/trust_store.h"
 
@@ -85,6 +96,7 @@ class HttpsGet {
   std::chrono::milliseconds attemptTimeout_;
   std::shared_ptr<const ClientIdentity> identity_;  // decoded once for all workers
   std::shared_ptr<const TrustStore> trust_;         // one store for all workers
+  std::shared_ptr<ConnectionShare> connections_;    // the run's kept connections, or null
   std::unique_ptr<CURL, void (*)(CURL*)> handle_;
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_;
   char errorText_[CURL_ERROR_SIZE] = {};

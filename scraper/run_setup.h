@@ -1,6 +1,6 @@
 // What a run is created with: the user's inputs, the most listing fetches at once, the
-// catalog base URL, the fetch workers (their set-up and the factory that makes them), the
-// results workbook and how its finished file is shown, the folder of the log file, the
+// catalog base URL, the fetch workers (their set-up and the factory that makes them,
+// whether they keep connections between pages), the results workbook and how its finished file is shown, the folder of the log file, the
 // clock, the journal it reports to and, for a continuation, the interrupted run it
 // continues; and what it needs of its front end: the front end's thread, for the one
 // step the run takes there (the error pause), and the resume timer armed in that step.
@@ -38,6 +38,11 @@ struct RunSetup {
   int Limit = 5;     // most fetch workers at once in the listing phase
   std::string baseUrl;  // scheme and host of the catalog, no slash at the end
   FetchConfig fetch;    // given to every fetch worker
+  // The run keeps its connections to the site between pages, in a share of its own
+  // (fetch.connections is the run's: a share given here is not used), says so in a line
+  // after its start line (and after the continuation's line), and closes them when its
+  // workers are gone. false: a new connection for every page.
+  bool reuseConnections = false;
   WorkerFactory workers = TScrapingThread::Create;  // makes the fetch workers
   WorkbookFactory workbook;  // makes the results workbook of the card phase
   // Shows the finished workbook; null: the log only names it (the command line).

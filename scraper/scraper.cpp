@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "fetch/connection_share.h"
 #include "scraper/card_parser.h"
 #include "scraper/results_delivery.h"
 #include "scraper/run_ending.h"
@@ -24,6 +25,15 @@ struct RunAbandoned {};
 constexpr std::size_t kTestExportCards = 5;
 constexpr std::size_t kErrorMessageCharacters = 200;
 constexpr char kContinuing[] = "Продолжаем прерванную выгрузку";
+constexpr char kKeepsConnections[] = "Соединение с сайтом держится между страницами";
+
+// A run that keeps its connections keeps them in a share of its own, which its workers
+// get with their fetch set-up; no other run's share is ever used.
+RunSetup WithOwnConnections(RunSetup setup) {
+  setup.fetch.connections =
+      setup.reuseConnections ? std::make_shared<ConnectionShare>() : nullptr;
+  return setup;
+}
 
 }  // namespace
 
@@ -32,7 +42,7 @@ std::shared_ptr<TScraper> TScraper::Create(RunSetup setup) {
 }
 
 TScraper::TScraper(RunSetup setup)
-    : setup_(std::move(setup)),
+    : setup_(WithOwnConnections(std::move(setup))),
       log_(std::make_shared<RunLog>(setup_.clock, setup_.tap)),
       Limit(setup_.Limit),
       listingWorkers_(setup_.workers, WorkerTemplate(), runEnded_.get_token(),
@@ -147,6 +157,7 @@ void TScraper::ThreadBody() {
   log_->SetState(RunState::Ended);
   listingWorkers_.Reap();
   cardWorkers_.Reap();
+  if (setup_.fetch.connections) setup_.fetch.connections->Close();  // the workers are gone
 }
 
 void TScraper::Execute() {
@@ -204,6 +215,7 @@ void TScraper::StartRun() {
   const JournalNotes notes = OpenInJournal();
   log_->FeedJournal(setup_.journal);
   if (setup_.continued) AddLogLine(kContinuing);
+  if (setup_.fetch.connections) AddLogLine(kKeepsConnections);
   for (const std::string& note : notes) AddLogLine(note);
   AddLogLine("Подключаемся к сайту...");
   Journal([](RunJournal& journal) { return journal.CommitLines(); });

@@ -35,8 +35,7 @@ int RunWindow(const Settings& settings) {
   // made here when missing, or tightened (what then cannot use them says so itself).
   const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
   for (const std::string& note : CreateProgramFolders(folders))
-    std::cerr << "producer-scraper: " << note << '
-';
+    std::cerr << "producer-scraper: " << note << '\n';
   RunSetup runs = ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
   runs.openResults = DesktopResultsOpener();
   ProgramSession session(folders, std::move(runs), OpenDesktopKeyring());

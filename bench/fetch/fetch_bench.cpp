@@ -1,13 +1,15 @@
 // Figures for one page fetch, printed: the CPU time this process spends on a card page
 // fetched the way a worker does it (a new client, so a full TLS handshake with the client
-// certificate), against the same page on a client that is kept (its connection reused),
-// and the parts of a new client's set-up on their own: reading and decrypting the client
+// certificate), against the same page on a client that is kept (its connection reused)
+// and on a new client that takes a connection kept for the run (connection_share.h), and
+// the parts of a new client's set-up on their own: reading and decrypting the client
 // key, and loading the trusted certificates. The catalog server runs in a child process.
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 #include "bench/process_usage.h"
@@ -54,6 +56,12 @@ int main() {
   });
   HttpsGet kept(config, "", {});
   Report("page on a kept client (connection reused)", [&] { Check(kept.Get(url, {})); });
+  FetchConfig keeping = config;
+  keeping.connections = std::make_shared<ConnectionShare>();
+  Report("page with a new client on the run's kept connections", [&] {
+    HttpsGet client(keeping, "", {});
+    Check(client.Get(url, {}));
+  });
   Report("reading and decrypting the client key", [&] {
     std::FILE* file = std::fopen(config.keyFile.c_str(), "r");
     EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr,

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <strings.h>
@@ -63,6 +65,25 @@ std::string HttpDate(std::chrono::system_clock::time_point moment) {
                 parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour,
                 parts.tm_min, parts.tm_sec);
   return date;
+}
+
+// The answers given so far on the connection that the calling thread serves: the server
+// serves each connection on one thread of its pool, from its first request to its close.
+thread_local int tAnswersOnConnection = 0;
+
+// Makes a complete answer the last of its connection: its body is sent by a provider that
+// then fails, so that the server closes the connection without a word.
+void CloseAfterSending(httplib::Response& res) {
+  if (res.content_provider_ || res.body.empty()) return;
+  auto body = std::make_shared<std::string>(std::move(res.body));
+  res.body.clear();
+  const std::string type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");
+  res.set_content_provider(body->size(), type.c_str(),
+                           [body](size_t offset, size_t, httplib::DataSink& sink) {
+                             sink.write(body->data() + offset, body->size() - offset);
+                             return false;
+                           });
 }
 
 int CountOf(const std::vector<RecordedRequest>& requests, std::string_view target) {
@@ -154,6 +175,38 @@ std::string RecordedRequest::Header(std::string_view name) const {
   return {};
 }
 
+// The server's pool of connection threads, counting the connections it is handed.
+class CountingTaskQueue final : public httplib::TaskQueue {
+ public:
+  CountingTaskQueue(std::mutex& mutex, std::condition_variable& changed, int& accepted, int& open)
+      : mutex_(mutex), changed_(changed), accepted_(accepted), open_(open) {}
+
+  void enqueue(std::function<void()> serve) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++accepted_;
+      ++open_;
+    }
+    pool_.enqueue([this, serve = std::move(serve)] {
+      tAnswersOnConnection = 0;
+      serve();  // returns once the connection is closed
+      {
+        std::lock_guard lock(mutex_);
+        --open_;
+      }
+      changed_.notify_all();
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  std::mutex& mutex_;
+  std::condition_variable& changed_;
+  int& accepted_;
+  int& open_;
+  httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
+
 struct CatalogTestServer::State {
   explicit State(const ServerTlsFiles& files)
       : server(files.certificate.c_str(), files.privateKey.c_str(), files.clientCa.c_str()) {}
@@ -170,8 +223,13 @@ struct CatalogTestServer::State {
   std::map<std::string, std::vector<Fault>> faults;
   std::map<std::string, int> served;  // requests seen per target
   std::vector<RecordedRequest> requests;
+  std::condition_variable connectionsChanged;  // a connection was closed
+  int acceptedConnections = 0;
+  int openConnections = 0;
+  int answersPerConnection = 0;  // 0: no limit
 
   void Handle(const httplib::Request& req, httplib::Response& res);
+  void EndConnectionIfDue(httplib::Response& res);
   void Record(const httplib::Request& req);
   bool TakeFault(const std::string& target, Fault& fault);
   std::string PageOf(const std::string& target, bool& found) const;
@@ -311,6 +369,16 @@ void CatalogTestServer::State::ServeRedirectHop(const httplib::Request& req,
   }
 }
 
+void CatalogTestServer::State::EndConnectionIfDue(httplib::Response& res) {
+  ++tAnswersOnConnection;
+  int most = 0;
+  {
+    std::lock_guard lock(mutex);
+    most = answersPerConnection;
+  }
+  if (most > 0 && tAnswersOnConnection >= most) CloseAfterSending(res);
+}
+
 void CatalogTestServer::State::Handle(const httplib::Request& req, httplib::Response& res) {
   Record(req);
   if (req.path == "/__redirect") return ServeRedirectHop(req, res);
@@ -319,7 +387,8 @@ void CatalogTestServer::State::Handle(const httplib::Request& req, httplib::Resp
   ServePage(req.target, res);
 }
 
-CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port)
+CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port,
+                                     std::chrono::seconds idleTimeout)
     : state_(std::make_unique<State>(files)) {
   State& s = *state_;
   if (!s.server.is_valid()) {
@@ -331,9 +400,15 @@ CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port)
   SSL_CTX_set_session_id_context(s.server.ssl_context(), kSessionContext,
                                  sizeof kSessionContext - 1);
   s.server.set_read_timeout(std::chrono::seconds(5));
-  s.server.set_keep_alive_timeout(1);
+  s.server.set_keep_alive_timeout(idleTimeout.count());
+  s.server.set_keep_alive_max_count(std::numeric_limits<int>::max());
+  s.server.new_task_queue = [&s] {
+    return new CountingTaskQueue(s.mutex, s.connectionsChanged, s.acceptedConnections,
+                                 s.openConnections);
+  };
   s.server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) {
     s.Handle(req, res);
+    s.EndConnectionIfDue(res);
   });
   if (port == 0) {
     s.port = s.server.bind_to_any_port("127.0.0.1");
@@ -411,6 +486,31 @@ int CatalogTestServer::RequestCount(std::string_view target) const {
 bool CatalogTestServer::WaitForRequests(std::size_t count, std::chrono::milliseconds bound) const {
   std::unique_lock lock(state_->mutex);
   return state_->requested.wait_for(lock, bound, [&] { return state_->requests.size() >= count; });
+}
+
+int CatalogTestServer::ConnectionCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->acceptedConnections;
+}
+
+int CatalogTestServer::OpenConnectionCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->openConnections;
+}
+
+bool CatalogTestServer::WaitUntilConnectionsClosed(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->connectionsChanged.wait_for(lock, bound,
+                                             [&] { return state_->openConnections == 0; });
+}
+
+int CatalogTestServer::ResumedHandshakeCount() const {
+  return static_cast<int>(SSL_CTX_sess_hits(state_->server.ssl_context()));
+}
+
+void CatalogTestServer::CloseConnectionsAfter(int answers) {
+  std::lock_guard lock(state_->mutex);
+  state_->answersPerConnection = answers;
 }
 
 bool CatalogTestServer::WaitForRequest(std::string_view target,

@@ -12,6 +12,12 @@
 // faults set take effect with the next request.
 //
 // A target without a page gets 404 "Not Found" with a small HTML body.
+//
+// Connections: the server answers any number of requests on a connection and closes it
+// when it has been idle for `idleTimeout`; it counts the TCP connections it accepted and
+// the TLS handshakes that resumed a session. CloseConnectionsAfter(n) makes it close each
+// connection, without a word, right after the n-th answer on it: the answer is complete,
+// announces no close, and no TLS close alert follows.
 #pragma once
 
 #include <chrono>
@@ -87,8 +93,10 @@ ServerTlsFiles TestServerTlsFiles(ServerIdentity identity);
 
 class CatalogTestServer {
  public:
-  explicit CatalogTestServer(ServerIdentity identity = ServerIdentity::Trusted);
-  CatalogTestServer(const ServerTlsFiles& files, int port);  // port 0: ephemeral
+  explicit CatalogTestServer(ServerIdentity identity = ServerIdentity::Trusted,
+                             std::chrono::seconds idleTimeout = std::chrono::seconds(1));
+  CatalogTestServer(const ServerTlsFiles& files, int port,  // port 0: ephemeral
+                    std::chrono::seconds idleTimeout = std::chrono::seconds(1));
   ~CatalogTestServer();
 
   CatalogTestServer(const CatalogTestServer&) = delete;
@@ -112,6 +120,15 @@ class CatalogTestServer {
   // passed first.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds bound) const;
   bool WaitForRequest(std::string_view target, std::chrono::milliseconds bound) const;
+
+  int ConnectionCount() const;      // TCP connections accepted so far
+  int OpenConnectionCount() const;  // of them, those the server has not closed yet
+  // Wait until every accepted connection is closed; false when `bound` passed first.
+  bool WaitUntilConnectionsClosed(std::chrono::milliseconds bound) const;
+  int ResumedHandshakeCount() const;  // TLS handshakes that resumed an earlier session
+  // Closes each connection right after its `answers`-th answer (one with a body); 0:
+  // keeps connections open as usual. Takes effect with the next answer.
+  void CloseConnectionsAfter(int answers);
 
   void Stop();
 

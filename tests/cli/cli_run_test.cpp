@@ -106,6 +106,20 @@ TEST_F(CliRun, ATestExportWritesTheFirstFiveCards) {
             5);
 }
 
+// Asked to keep the connection, the run says so after its start line and loads every
+// page over one connection.
+TEST_F(CliRun, KeepsTheConnectionBetweenPagesWhenAsked) {
+  Serve(MakeCatalog({6}, 3));
+  ASSERT_EQ(Run({"run", "--reuse-connections", "--output", "k.csv", "0"}), 0) << Last().Errors();
+  EXPECT_EQ(ReadCsv(cwd / "k.csv").rows.size(), 7u);
+  const std::vector<std::string> lines = Lines(Last().Output());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(EndsWith(lines[0], kStarted)) << lines[0];
+  EXPECT_TRUE(EndsWith(lines[1], ": Соединение с сайтом держится между страницами")) << lines[1];
+  EXPECT_EQ(Targets().size(), 8u);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
 // The progress line is drawn on standard error when it is a terminal, redrawn in place;
 // the log lines stay on standard output.
 TEST_F(CliRun, DrawsItsProgressLineOnATerminalOnly) {

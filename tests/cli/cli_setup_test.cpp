@@ -196,8 +196,11 @@ TEST_F(CliAccepts, HelpListsTheExitStatusesAndVersionTheProjectsVersion) {
                            "3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   ASSERT_EQ(Run({"run", "--help"}), 0);
-  for (const char* part : {"--test-export", "--output", "--new-only", "--passphrase-file", "ITEM"})
+  for (const char* part : {"--test-export", "--output", "--new-only", "--reuse-connections",
+                           "--passphrase-file", "ITEM"})
     EXPECT_NE(Last().Output().find(part), std::string::npos) << part;
+  ASSERT_EQ(Run({"resume", "--help"}), 0);
+  EXPECT_NE(Last().Output().find("--reuse-connections"), std::string::npos);
   ASSERT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(Last().Output(),
             std::string("producer-scraper-cli ") + PRODUCER_SCRAPER_PROJECT_VERSION + "\n");

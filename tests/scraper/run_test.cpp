@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
@@ -44,7 +45,19 @@ class RunTest : public RunFixture {
     return setup;
   }
 
-  CatalogTestServer server;
+  // Every page of `catalog` selected; a run's pages: its listing pages and its cards.
+  int SelectAll(const Catalog& catalog) {
+    int pages = 0;
+    for (const auto& category : catalog.categories) {
+      view.selection.push_back(Url(category.path));
+      const int cards = static_cast<int>(category.producers.size());
+      pages += (cards + catalog.pageSize - 1) / catalog.pageSize + cards;
+    }
+    return pages;
+  }
+
+  // Idle connections stay open long: each connection counted is one the client opened.
+  CatalogTestServer server{ServerIdentity::Trusted, 30s};
 };
 
 std::vector<std::string> ListingLines(const std::string& url, int found) {
@@ -180,6 +193,97 @@ TEST_F(RunTest, AbandonEndsTheRunAndItsWorkersWithNothingMoreWritten) {
   EXPECT_FALSE(Contains(view.Texts(), "Сбор данных завершен"));
   EXPECT_TRUE(std::filesystem::is_empty(logFolder.path()));  // no log file
   EXPECT_TRUE(BookCalls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kKeepsConnections = "Соединение с сайтом держится между страницами";
+
+// The same run with the connections kept: the same lines but one and the same rows, over
+// one connection instead of one per page, closed when the run ends though the window still
+// holds the run.
+TEST_F(RunTest, KeptConnectionsGiveTheSameRunOverOneConnection) {
+  const Catalog catalog = MakeCatalog({9, 6});
+  Serve(catalog);
+  const int pages = SelectAll(catalog);
+  struct Seen {
+    std::vector<std::string> texts;
+    std::vector<std::string> rows;
+    int connections;
+  };
+  const auto runOnce = [&](bool kept) {
+    const int before = server.ConnectionCount();
+    RunSetup setup = MakeSetup();
+    setup.Limit = 1;  // one listing page at a time: the order is fixed
+    setup.reuseConnections = kept;
+    Start(std::move(setup));
+    EXPECT_TRUE(run->WaitFinished(60s));
+    EXPECT_TRUE(server.WaitUntilConnectionsClosed(10s));
+    run.reset();
+    Seen seen{view.Texts(), RowUrls(), server.ConnectionCount() - before};
+    std::lock_guard lock(book->mutex);
+    book->rows.clear();
+    return seen;
+  };
+  Seen off = runOnce(false);
+  Seen on = runOnce(true);
+
+  EXPECT_EQ(off.connections, pages);
+  EXPECT_EQ(on.connections, 1);
+  EXPECT_EQ(static_cast<int>(server.Requests().size()), 2 * pages);
+  EXPECT_EQ(on.rows, off.rows);
+  EXPECT_EQ(off.rows.size(), 15u);
+  // The end lines name different log files.
+  ASSERT_FALSE(off.texts.empty());
+  ASSERT_FALSE(on.texts.empty());
+  EXPECT_EQ(on.texts.back().rfind(EndLine(), 0), 0u);
+  off.texts.pop_back();
+  on.texts.pop_back();
+  off.texts.insert(off.texts.begin() + 1, kKeepsConnections);  // after the start line
+  EXPECT_EQ(on.texts, off.texts);
+}
+
+// The listing phase's five fetches at once hold a connection each; every later page goes
+// over one of them.
+TEST_F(RunTest, KeptConnectionsAreAtMostTheListingPhasesParallelFetches) {
+  const Catalog catalog = MakeCatalog({9, 9, 9, 9, 9, 9});
+  Serve(catalog);
+  for (const auto& category : catalog.categories) {
+    server.SetFault(category.path, Fault::Stalls(300ms));  // five at once in flight
+  }
+  const int pages = SelectAll(catalog);
+  RunSetup setup = MakeSetup();
+  setup.reuseConnections = true;
+  RunToEnd(std::move(setup));
+
+  EXPECT_EQ(RowUrls().size(), 54u);
+  EXPECT_EQ(static_cast<int>(server.Requests().size()), pages);
+  EXPECT_EQ(server.ConnectionCount(), 5);
+}
+
+// A connection that the server closed after its answer is noticed before the next page
+// would go over it: every page at its first attempt, each new connection resuming the
+// TLS session.
+TEST_F(RunTest, KeptConnectionsClosedByTheServerAreReplacedWithoutAFailedAttempt) {
+  const Catalog catalog = MakeCatalog({9, 6});
+  Serve(catalog);
+  server.CloseConnectionsAfter(2);
+  const int pages = SelectAll(catalog);
+  RunSetup setup = MakeSetup();
+  setup.Limit = 1;
+  setup.reuseConnections = true;
+  RunToEnd(std::move(setup));
+
+  std::map<std::string, int> requests;
+  for (const RecordedRequest& request : server.Requests()) ++requests[request.target];
+  EXPECT_EQ(static_cast<int>(requests.size()), pages);
+  for (const auto& [target, count] : requests) EXPECT_EQ(count, 1) << target;
+  EXPECT_EQ(RowUrls().size(), 15u);
+  for (const std::string& text : view.Texts()) EXPECT_EQ(text.find("ERROR_"), std::string::npos) << text;
+  EXPECT_EQ(server.ConnectionCount(), (pages + 1) / 2);
+  EXPECT_EQ(server.ResumedHandshakeCount(), (pages + 1) / 2 - 1);
 }
 
 }  // namespace

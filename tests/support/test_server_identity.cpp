@@ -8,5 +8,5 @@ ServerTlsFiles TestServerTlsFiles(ServerIdentity identity) {
   return {dir / (name + ".pem"), dir / (name + ".key"), dir / "ca.pem"};
 }
 
-CatalogTestServer::CatalogTestServer(ServerIdentity identity)
-    : CatalogTestServer(TestServerTlsFiles(identity), 0) {}
+CatalogTestServer::CatalogTestServer(ServerIdentity identity, std::chrono::seconds idleTimeout)
+    : CatalogTestServer(TestServerTlsFiles(identity), 0, idleTimeout) {}
