@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "store/store_schema.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(MigrationTest, IsWrittenOnceAndThenOpensAsTheCurrentVersion) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(version, 0), kStoreSchemaVersion);
   sqlite3_finalize(version);
   sqlite3_close(db);
   auto store = OpenStore(File());
