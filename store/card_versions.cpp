@@ -1,5 +1,6 @@
 #include "store/card_versions.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "store/store_values.h"
@@ -7,6 +8,16 @@
 namespace {
 
 constexpr int kFieldsWithoutUrl = ProducerRecord::kColumnCount - 1;
+
+// The value of `read` (column 0 of its row, none when it gave no row), read to its end
+// so that the statement holds no read transaction open between uses.
+template <class Value>
+std::optional<Value> Single(SqliteStatement& read, Value (SqliteStatement::*column)(int) const) {
+  std::optional<Value> value;
+  if (read.Step()) value = (read.*column)(0);
+  read.Reset();
+  return value;
+}
 
 bool SameFields(const SqliteStatement& version, int firstColumn, const ProducerRecord& record) {
   const auto fields = record.Columns();
@@ -20,7 +31,7 @@ bool SameFields(const SqliteStatement& version, int firstColumn, const ProducerR
 
 std::int64_t CardVersions::Card(const std::string& url) {
   SqliteStatement& find = Prepared(findCard_, "SELECT id FROM cards WHERE url = ?1");
-  if (find.Bind(1, url).Step()) return find.Int(0);
+  if (const auto card = Single(find.Bind(1, url), &SqliteStatement::Int)) return *card;
   Prepared(addCard_, "INSERT INTO cards (url) VALUES (?1)").Bind(1, url).Run();
   return connection_.LastInsertId();
 }
@@ -33,7 +44,10 @@ std::int64_t CardVersions::Version(std::int64_t card, const ProducerRecord& reco
       "WHERE card_id = ?1 ORDER BY id DESC");
   versions.Bind(1, card);
   while (versions.Step()) {
-    if (SameFields(versions, 1, record)) return versions.Int(0);
+    if (!SameFields(versions, 1, record)) continue;
+    const std::int64_t version = versions.Int(0);
+    versions.Reset();
+    return version;
   }
   SqliteStatement& add = Prepared(
       addVersion_,
@@ -57,22 +71,25 @@ ProducerRecord CardVersions::Record(std::int64_t version) {
       "FROM versions AS v JOIN cards AS c ON c.id = v.card_id WHERE v.id = ?1");
   if (!read.Bind(1, version).Step())
     throw std::runtime_error("нет версии записи " + std::to_string(version));
-  return ReadRecord(read, 0);
+  ProducerRecord record = ReadRecord(read, 0);
+  read.Reset();
+  return record;
 }
 
 std::string CardVersions::Name(std::int64_t version) {
   SqliteStatement& read = Prepared(name_, "SELECT name FROM versions WHERE id = ?1");
-  return read.Bind(1, version).Step() ? read.Text(0) : std::string();
+  return Single(read.Bind(1, version), &SqliteStatement::Text).value_or("");
 }
 
 std::string CardVersions::Url(std::int64_t card) {
   SqliteStatement& read = Prepared(url_, "SELECT url FROM cards WHERE id = ?1");
-  if (!read.Bind(1, card).Step()) throw std::runtime_error("нет карточки " + std::to_string(card));
-  return read.Text(0);
+  std::optional<std::string> url = Single(read.Bind(1, card), &SqliteStatement::Text);
+  if (!url) throw std::runtime_error("нет карточки " + std::to_string(card));
+  return *url;
 }
 
 std::string CardVersions::LatestName(std::int64_t card) {
   SqliteStatement& read = Prepared(
       latestName_, "SELECT name FROM versions WHERE card_id = ?1 ORDER BY id DESC LIMIT 1");
-  return read.Bind(1, card).Step() ? read.Text(0) : std::string();
+  return Single(read.Bind(1, card), &SqliteStatement::Text).value_or("");
 }

@@ -1,6 +1,6 @@
 // How the results store writes the journal's values into its columns and reads them
-// back: times as milliseconds since 1970 (UTC), run ends as short words, a record read from its
-// fifteen columns in order. Pure functions, any thread.
+// back: times as milliseconds since 1970 (UTC), run ends as short words, a record read
+// from its fifteen columns in order. Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
