@@ -6,6 +6,9 @@
 // cut, and every text the run gives is valid UTF-8. A row that cannot be written whole is
 // taken out again, so the file keeps the rows before it and stays readable.
 //
+// A CSV file holds one table: WriteChanges leaves the file as it is (the command line
+// writes a change report as a CSV file of its own, csv_change_table.h).
+//
 // Open writes "Производители <date> <time>.csv.part" into a new private results folder of
 // the temp folder (results_file.h) and Finish(true) gives it its final name, as the .xlsx
 // workbook does; each row goes to the file as it comes, so none is held in memory.
@@ -44,6 +47,7 @@ class CsvResultsWorkbook final : public ResultsWorkbook {
 
   void Open() override;
   void WriteRow(const ProducerRecord& record) override;
+  void WriteChanges(const ChangeReport&) override {}
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
  private:

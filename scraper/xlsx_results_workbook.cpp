@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
+constexpr const char* kChangesSheetName = "Изменения";
+constexpr const char* kChangesRange = "A1:F1048576";
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -110,26 +112,74 @@ void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
     WriteCell(rowIndex, column, *columns[static_cast<std::size_t>(column)]);
 }
 
+void XlsxResultsWorkbook::WriteChanges(const ChangeReport& report) {
+  if (!workbook_) throw std::runtime_error("Файл с результатами не открыт");
+  lxw_worksheet* sheet = AddChangesSheet();
+  int rowIndex = 1;
+  for (const ChangeRow& change : report.rows) {
+    if (rowIndex >= static_cast<int>(LXW_ROW_MAX)) {
+      if (log_)
+        log_(std::string("Лист «") + kChangesSheetName + "» заполнен: не поместилось строк: " +
+             std::to_string(report.rows.size() - static_cast<std::size_t>(rowIndex - 1)));
+      return;
+    }
+    int column = 0;
+    for (const std::string_view cell : ChangeCells(change))
+      WriteCell(Sheet::Changes, sheet, rowIndex, column++, std::string(cell));
+    ++rowIndex;
+  }
+}
+
+// Set up as the first sheet is, before its first row.
+lxw_worksheet* XlsxResultsWorkbook::AddChangesSheet() {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), kChangesSheetName);
+  if (sheet == nullptr)
+    throw std::runtime_error(std::string("Не удалось создать лист «") + kChangesSheetName +
+                             "» в файле с результатами " + Quoted(file_.Path()));
+  for (lxw_col_t column = 0; column < kChangeColumnCount; ++column) {
+    Check(worksheet_set_column(sheet, column, column, LXW_DEF_COL_WIDTH, textFormat_),
+          "формат столбцов", file_.Path());
+  }
+  Check(worksheet_ignore_errors(sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT, kChangesRange),
+        "число как текст", file_.Path());
+  worksheet_freeze_panes(sheet, 1, 0);
+  worksheet_set_selection(sheet, 1, 0, 1, 0);
+  Check(worksheet_autofilter(sheet, 0, 0, 0, kChangeColumnCount - 1), "автофильтр", file_.Path());
+  for (int column = 0; column < kChangeColumnCount; ++column)
+    WriteCell(Sheet::Changes, sheet, 0, column, kChangeHeaders[static_cast<std::size_t>(column)]);
+  return sheet;
+}
+
 void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::string& text) {
+  WriteCell(Sheet::Results, worksheet_, rowIndex, columnIndex, text);
+}
+
+void XlsxResultsWorkbook::WriteCell(Sheet sheet, lxw_worksheet* worksheet, int rowIndex,
+                                    int columnIndex, const std::string& text) {
   if (text.empty()) return;
+  const bool results = sheet == Sheet::Results;
   // Well-formed text no longer in bytes than the limit is never longer in UTF-16 units.
   const bool asIs = text.size() <= kCellTextLimit && IsValidUtf8(text);
   CellText fitted;
   if (!asIs) fitted = FitCellText(text);
+  const auto column = static_cast<std::size_t>(columnIndex);
   if (fitted.cut && log_)
-    log_("Строка " + std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) +
-         " («" + kResultsHeaders[static_cast<std::size_t>(columnIndex)] + "»): текст длиннее " +
+    log_((results ? "Строка " : std::string("Лист «") + kChangesSheetName + "», строка ") +
+         std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) + " («" +
+         (results ? kResultsHeaders[column] : kChangeHeaders[column]) + "»): текст длиннее " +
          std::to_string(kCellTextLimit) + " знаков обрезан до " + std::to_string(kCellTextLimit) +
          " знаков");
-  lxw_format* format = IsTextColumn(columnIndex) ? textFormat_ : nullptr;
+  lxw_format* format = !results || IsTextColumn(columnIndex) ? textFormat_ : nullptr;
   const lxw_error result =
-      worksheet_write_string(worksheet_, static_cast<lxw_row_t>(rowIndex),
+      worksheet_write_string(worksheet, static_cast<lxw_row_t>(rowIndex),
                              static_cast<lxw_col_t>(columnIndex),
                              asIs ? text.c_str() : fitted.text.c_str(), format);
   if (result != LXW_NO_ERROR)
     throw std::runtime_error("Не удалось записать ячейку " + ColumnLetters(columnIndex + 1) +
-                             std::to_string(rowIndex + 1) + " в файл с результатами " +
-                             Quoted(file_.Path()) + ": " + lxw_strerror(result));
+                             std::to_string(rowIndex + 1) +
+                             (results ? "" : std::string(" листа «") + kChangesSheetName + "»") +
+                             " в файл с результатами " + Quoted(file_.Path()) + ": " +
+                             lxw_strerror(result));
 }
 
 std::filesystem::path XlsxResultsWorkbook::Finish(bool AnyCardParsed) {
