@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 void AppendField(std::string& row, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     row += field;
@@ -27,14 +25,20 @@ void AppendField(std::string& row, std::string_view field) {
 
 }  // namespace
 
-std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields) {
+std::string CsvRow(std::span<const std::string_view> fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += ',';
-    AppendField(row, *fields[i]);
+    AppendField(row, fields[i]);
   }
   row += "\r\n";
   return row;
+}
+
+std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields) {
+  std::array<std::string_view, ProducerRecord::kColumnCount> texts;
+  for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = *fields[i];
+  return CsvRow(texts);
 }
 
 CsvResultsWorkbook::CsvResultsWorkbook(WorkbookLog log, std::filesystem::path tempFolder,
@@ -58,7 +62,7 @@ void CsvResultsWorkbook::Open() {
     headers[i] = kResultsHeaders[i];
     fields[i] = &headers[i];
   }
-  Write(std::string(kByteOrderMark) + CsvRow(fields), 1);
+  Write(std::string(kCsvByteOrderMark) + CsvRow(fields), 1);
   open_ = true;
 }
 

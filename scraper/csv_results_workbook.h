@@ -24,13 +24,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "scraper/results_file.h"
 #include "scraper/results_workbook.h"
 
+inline constexpr std::string_view kCsvByteOrderMark = "\xEF\xBB\xBF";
+
 // One CSV row of `fields`, quoted as above, with its CR LF.
+std::string CsvRow(std::span<const std::string_view> fields);
 std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields);
 
 class CsvResultsWorkbook final : public ResultsWorkbook {
