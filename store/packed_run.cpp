@@ -10,7 +10,7 @@ constexpr char kFormat = 1;
 // More than any run gives; a larger size read back means the bytes are not a pack.
 constexpr std::uint64_t kLargestUnpacked = std::uint64_t{1} << 34;
 
-std::runtime_error Damaged() { return std::runtime_error("сохранённая выгрузка повреждена"); }
+DamagedPack Damaged() { return DamagedPack(); }
 
 void PutNumber(std::string& out, std::uint64_t value) {
   while (value >= 0x80) {

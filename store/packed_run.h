@@ -6,14 +6,19 @@
 // small and alike, and then compressed (zlib). Log lines are kept with their lengths, so
 // every line comes back exactly, whatever it holds.
 //
-// Pure functions, any thread. Unpacking bytes that are not a pack throws
-// std::runtime_error; packing throws only std::bad_alloc (and std::runtime_error when the
-// compressor fails).
+// Pure functions, any thread. Unpacking bytes that are not a pack throws DamagedPack;
+// packing throws only std::bad_alloc (and std::runtime_error when the compressor fails).
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+class DamagedPack : public std::runtime_error {
+ public:
+  DamagedPack() : std::runtime_error("сохранённая выгрузка повреждена") {}
+};
 
 struct RunEntry {
   std::int64_t card = 0;

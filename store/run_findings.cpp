@@ -72,8 +72,12 @@ RunFindings KeepFindings(SqliteConnection& connection, std::int64_t runId) {
   RunFindings findings;
   findings.coverage = CountedCoverage(connection, runId);
   if (const std::optional<std::int64_t> previous = PreviousComparableRun(connection, runId)) {
-    findings.compared = RunFindings::Compared{*previous, StartOf(connection, *previous),
-                                              CompareRuns(connection, *previous, runId)};
+    try {
+      findings.compared = RunFindings::Compared{*previous, StartOf(connection, *previous),
+                                                CompareRuns(connection, *previous, runId)};
+    } catch (const DamagedPack&) {
+      // That run can no longer be read: this one ends as one without a run to compare.
+    }
   }
   Keep(connection, runId, findings);
   return findings;

@@ -2,6 +2,7 @@
 // run_coverage): the field coverage of its records, and, when it has a previous comparable
 // run (scraper/run_journal.h), which run that was, when it started, and the counts of the
 // change report against it. The report's rows are not kept; CompareRuns gives them again.
+// A previous comparable run whose pack cannot be read is taken for none.
 //
 // With the store's connection, under its lock, inside a transaction for the writers.
 // Errors throw: SqliteError from SQLite, std::runtime_error for a run that is not stored

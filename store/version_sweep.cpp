@@ -57,7 +57,11 @@ void DeleteUnmarked(SqliteConnection& connection, const char* candidates, const 
 void DeleteUnreferencedVersions(SqliteConnection& connection) {
   Marks versions(connection, "SELECT max(id) FROM versions");
   Marks cards(connection, "SELECT max(id) FROM cards");
-  MarkReferences(connection, versions, cards);
+  try {
+    MarkReferences(connection, versions, cards);
+  } catch (const DamagedPack&) {
+    return;
+  }
   DeleteUnmarked(connection, "SELECT id FROM versions", "DELETE FROM versions WHERE id = ?1",
                  versions);
   DeleteUnmarked(connection,

@@ -4,7 +4,8 @@
 // last sighting for good).
 //
 // With the store's connection, under its lock, inside a transaction. Errors throw
-// SqliteError (std::runtime_error for a damaged pack: nothing is deleted then).
+// SqliteError. When a run's pack cannot be read, what it refers to is unknown: nothing is
+// deleted then, and the runs go on.
 #pragma once
 
 #include "store/sqlite_connection.h"
