@@ -7,8 +7,9 @@
 namespace {
 
 constexpr char kFormat = 1;
-// More than any run gives; a larger size read back means the bytes are not a pack.
-constexpr std::uint64_t kLargestUnpacked = std::uint64_t{1} << 34;
+// More than any run gives (a million cards' lines are about 100 MB); a larger size read
+// back means the bytes are not a pack.
+constexpr std::uint64_t kLargestUnpacked = std::uint64_t{1} << 32;
 
 DamagedPack Damaged() { return DamagedPack(); }
 
@@ -85,17 +86,27 @@ std::string Compressed(const std::string& raw) {
   return packed;
 }
 
+// Inflated piece by piece, so that a damaged size never makes a large allocation.
 std::string Uncompressed(const std::string& packed) {
   if (packed.empty() || packed[0] != kFormat) throw Damaged();
   Reader head(packed, 1);
   const std::uint64_t size = head.Number();
   if (size > kLargestUnpacked) throw Damaged();
-  std::string raw(static_cast<std::size_t>(size), '\0');
-  uLongf got = static_cast<uLongf>(size);
-  const int result = uncompress(reinterpret_cast<Bytef*>(raw.data()), &got,
-                                reinterpret_cast<const Bytef*>(packed.data() + head.At()),
-                                static_cast<uLong>(packed.size() - head.At()));
-  if (result != Z_OK || got != size) throw Damaged();
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw Damaged();
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + head.At()));
+  stream.avail_in = static_cast<uInt>(packed.size() - head.At());
+  std::string raw;
+  char piece[65536];
+  int result = Z_OK;
+  while (result == Z_OK && raw.size() <= size) {
+    stream.next_out = reinterpret_cast<Bytef*>(piece);
+    stream.avail_out = sizeof piece;
+    result = inflate(&stream, Z_NO_FLUSH);
+    raw.append(piece, sizeof piece - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || raw.size() != size || stream.avail_in != 0) throw Damaged();
   return raw;
 }
 
