@@ -229,7 +229,7 @@ TEST_F(MigrationFromVersion2Test, TheEndedRunsGetTheirChangeCounts) {
   ASSERT_TRUE(runs[3].changes);
   EXPECT_EQ(runs[3].changes->comparedRun, 2);
   EXPECT_EQ(runs[3].changes->counts, (ChangeCounts{1, 0, 0}));
-  for (std::size_t i : {0, 2, 4, 5}) EXPECT_FALSE(runs[i].changes) << i;
+  for (std::size_t i : {0u, 2u, 4u, 5u}) EXPECT_FALSE(runs[i].changes) << i;
 
   const std::string url = "https://127.0.0.1:1/producer/";
   const ChangeReport report = *store->CompareRuns(1, 2);
