@@ -138,7 +138,7 @@ std::optional<std::string> WriteCsv(const OutputFile& output, const ChangeReport
 }
 
 // The later run's workbook with the sheet «Изменения»; false when it could not be written
-// (the log function has said why).
+// (the console has been told why).
 bool WriteWorkbook(const OutputFile& output, const CliContext& context, ResultsStore& store,
                    std::int64_t runId, const ChangeReport& report) {
   const StoreResult<std::vector<ProducerRecord>> records = store.RunRecords(runId);
@@ -146,18 +146,8 @@ bool WriteWorkbook(const OutputFile& output, const CliContext& context, ResultsS
     context.output.Note("Нет выгрузки " + std::to_string(runId) + ": " + records.reason());
     return false;
   }
-  const std::unique_ptr<ResultsWorkbook> book =
-      OutputWorkbook(output, [&context](const std::string& text) { context.output.Note(text); });
-  try {
-    book->Open();
-    for (const ProducerRecord& record : *records) book->WriteRow(record);
-    book->WriteChanges(report);
-  } catch (const std::exception& error) {
-    context.output.Note(error.what());
-    book->Finish(false);
-    return false;
-  }
-  return book->Finish(true) == output.path;
+  return WriteOutputWorkbook(output, *records, &report,
+                             [&context](const std::string& text) { context.output.Note(text); });
 }
 
 }  // namespace

@@ -37,3 +37,18 @@ std::unique_ptr<ResultsWorkbook> OutputWorkbook(const OutputFile& output, Workbo
   }
   return std::make_unique<DeliveredWorkbook>(std::move(written), output.path, std::move(log));
 }
+
+bool WriteOutputWorkbook(const OutputFile& output, const std::vector<ProducerRecord>& records,
+                         const ChangeReport* changes, const WorkbookLog& log) {
+  const std::unique_ptr<ResultsWorkbook> book = OutputWorkbook(output, log);
+  try {
+    book->Open();
+    for (const ProducerRecord& record : records) book->WriteRow(record);
+    if (changes) book->WriteChanges(*changes);
+  } catch (const std::exception& error) {
+    log(error.what());
+    book->Finish(false);
+    return false;
+  }
+  return book->Finish(true) == output.path;
+}

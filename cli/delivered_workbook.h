@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "cli/output_file.h"
 #include "scraper/results_workbook.h"
@@ -32,3 +33,8 @@ class DeliveredWorkbook final : public ResultsWorkbook {
 
 // The workbook of `output`'s format that ends up there.
 std::unique_ptr<ResultsWorkbook> OutputWorkbook(const OutputFile& output, WorkbookLog log);
+
+// Writes `records`, and `changes` when there are any, into the workbook of `output`; true
+// when the file is there, complete. What went wrong goes to `log`.
+bool WriteOutputWorkbook(const OutputFile& output, const std::vector<ProducerRecord>& records,
+                         const ChangeReport* changes, const WorkbookLog& log);

@@ -69,19 +69,10 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
     return kExitBadSetUp;
   }
 
-  const std::unique_ptr<ResultsWorkbook> book =
-      OutputWorkbook(output, [&context](const std::string& text) { context.output.Note(text); });
-  try {
-    book->Open();
-    for (const ProducerRecord& record : *records) book->WriteRow(record);
-  } catch (const std::exception& error) {
-    context.output.Note(error.what());
-    book->Finish(false);
-    return kExitPagesLost;
-  }
-  const std::filesystem::path written = book->Finish(true);
-  if (written != output.path) return kExitPagesLost;  // the log function has said why
-  std::cout << "Записей: " << records->size() << ", файл: " << written.string() << '\n';
+  if (!WriteOutputWorkbook(output, *records, nullptr,
+                           [&context](const std::string& text) { context.output.Note(text); }))
+    return kExitPagesLost;  // the log function has said why
+  std::cout << "Записей: " << records->size() << ", файл: " << output.path.string() << '\n';
   std::cout.flush();
   return kExitAllLoaded;
 }

@@ -2,7 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "scraper/column_letters.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
 constexpr const char* kChangesSheetName = "Изменения";
 constexpr const char* kChangesRange = "A1:F1048576";
+constexpr std::array<int, kChangeColumnCount> kChangeTextColumns = {0, 1, 2, 3, 4, 5};
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -45,7 +48,7 @@ XlsxResultsWorkbook::~XlsxResultsWorkbook() {
 void XlsxResultsWorkbook::Open() {
   CreatePrivateFile();
   CreateWorkbook();
-  PrepareSheet();
+  PrepareSheet(Sheet::Results, worksheet_);
   nextRowIndex_ = 1;
 }
 
@@ -83,20 +86,29 @@ void Check(lxw_error result, const char* step, const std::filesystem::path& file
 }  // namespace
 
 // All of the set-up comes before the first data row: the library refuses some of it later.
-void XlsxResultsWorkbook::PrepareSheet() {
-  for (int column : kTextColumns) {
+// Both sheets: the text format on their text columns, row 1 frozen, A2 selected, an
+// AutoFilter on the header cells, then the header row.
+void XlsxResultsWorkbook::PrepareSheet(Sheet sheet, lxw_worksheet* worksheet) {
+  const bool results = sheet == Sheet::Results;
+  const std::span<const int> textColumns =
+      results ? std::span<const int>(kTextColumns) : std::span<const int>(kChangeTextColumns);
+  const std::span<const char* const> headers =
+      results ? std::span<const char* const>(kResultsHeaders)
+              : std::span<const char* const>(kChangeHeaders);
+  for (int column : textColumns) {
     const auto sheetColumn = static_cast<lxw_col_t>(column);
-    Check(worksheet_set_column(worksheet_, sheetColumn, sheetColumn, LXW_DEF_COL_WIDTH, textFormat_),
+    Check(worksheet_set_column(worksheet, sheetColumn, sheetColumn, LXW_DEF_COL_WIDTH, textFormat_),
           "формат столбцов", file_.Path());
   }
-  Check(worksheet_ignore_errors(worksheet_, LXW_IGNORE_NUMBER_STORED_AS_TEXT, kTextColumnRanges),
+  Check(worksheet_ignore_errors(worksheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
+                                results ? kTextColumnRanges : kChangesRange),
         "число как текст", file_.Path());
-  worksheet_freeze_panes(worksheet_, 1, 0);
-  worksheet_set_selection(worksheet_, 1, 0, 1, 0);
-  Check(worksheet_autofilter(worksheet_, 0, 0, 0, ProducerRecord::kColumnCount - 1),
-        "автофильтр", file_.Path());
-  for (int column = 0; column < ProducerRecord::kColumnCount; ++column)
-    WriteCell(0, column, kResultsHeaders[static_cast<std::size_t>(column)]);
+  worksheet_freeze_panes(worksheet, 1, 0);
+  worksheet_set_selection(worksheet, 1, 0, 1, 0);
+  const auto lastColumn = static_cast<lxw_col_t>(headers.size() - 1);
+  Check(worksheet_autofilter(worksheet, 0, 0, 0, lastColumn), "автофильтр", file_.Path());
+  for (std::size_t column = 0; column < headers.size(); ++column)
+    WriteCell(sheet, worksheet, 0, static_cast<int>(column), headers[column]);
 }
 
 void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
@@ -130,23 +142,12 @@ void XlsxResultsWorkbook::WriteChanges(const ChangeReport& report) {
   }
 }
 
-// Set up as the first sheet is, before its first row.
 lxw_worksheet* XlsxResultsWorkbook::AddChangesSheet() {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), kChangesSheetName);
   if (sheet == nullptr)
     throw std::runtime_error(std::string("Не удалось создать лист «") + kChangesSheetName +
                              "» в файле с результатами " + Quoted(file_.Path()));
-  for (lxw_col_t column = 0; column < kChangeColumnCount; ++column) {
-    Check(worksheet_set_column(sheet, column, column, LXW_DEF_COL_WIDTH, textFormat_),
-          "формат столбцов", file_.Path());
-  }
-  Check(worksheet_ignore_errors(sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT, kChangesRange),
-        "число как текст", file_.Path());
-  worksheet_freeze_panes(sheet, 1, 0);
-  worksheet_set_selection(sheet, 1, 0, 1, 0);
-  Check(worksheet_autofilter(sheet, 0, 0, 0, kChangeColumnCount - 1), "автофильтр", file_.Path());
-  for (int column = 0; column < kChangeColumnCount; ++column)
-    WriteCell(Sheet::Changes, sheet, 0, column, kChangeHeaders[static_cast<std::size_t>(column)]);
+  PrepareSheet(Sheet::Changes, sheet);
   return sheet;
 }
 

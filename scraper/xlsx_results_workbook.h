@@ -66,7 +66,7 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
 
   void CreatePrivateFile();
   void CreateWorkbook();
-  void PrepareSheet();
+  void PrepareSheet(Sheet sheet, lxw_worksheet* worksheet);
   lxw_worksheet* AddChangesSheet();
   void WriteCell(int rowIndex, int columnIndex, const std::string& text);
   void WriteCell(Sheet sheet, lxw_worksheet* worksheet, int rowIndex, int columnIndex,
