@@ -214,9 +214,10 @@ RunComparison ResultsStore::CompareWithPreviousRun() {
   if (!comparison.notes.empty() || !run_->writing) return comparison;
   run_->findingsKept = true;
   comparison.coverage = findings.coverage;
-  if (RunFindings::Compared* compared = findings.compared ? &*findings.compared : nullptr) {
-    comparison.previous = ComparedRun{compared->run, compared->startedAt, previousCoverage,
-                                      std::move(compared->report)};
+  if (findings.compared) {
+    RunFindings::Compared& compared = *findings.compared;
+    comparison.previous = ComparedRun{compared.run, compared.startedAt, previousCoverage,
+                                      std::move(compared.report)};
   }
   return comparison;
 }

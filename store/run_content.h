@@ -22,7 +22,8 @@ std::vector<RunEntry> RunEntries(SqliteConnection& connection, std::int64_t runI
 // The run's log lines in the order they were logged.
 std::vector<std::string> RunLines(SqliteConnection& connection, std::int64_t runId);
 
-// Packs every ended run that is still kept in rows (a run that has been packed is left as
-// it is). Call inside a transaction.
-void PackEndedRuns(SqliteConnection& connection);
+// Packs an ended run that is still kept in rows: its card list, records and lines become
+// its pack and the rows go. A run that has been packed is left as it is. Inside a
+// transaction; PackEndedRuns does it for every ended run.
 void PackRun(SqliteConnection& connection, std::int64_t runId);
+void PackEndedRuns(SqliteConnection& connection);

@@ -72,7 +72,9 @@ INSERT INTO card_sightings (url, first_seen, last_seen)
 // an ended run first and last recorded it), its fields once per distinct content
 // (versions), and a run's card list and records refer to them (run_cards, run_records).
 // An ended run's list, records and lines are then packed (run_packs, packed_run.h), and
-// what its end found is kept with it (run_findings, run_coverage).
+// what its end found is kept with it (run_findings, run_coverage). A run's references to
+// cards and versions have no foreign key, as a pack's cannot have one: a card or version
+// is deleted only when no run, in rows or packed, refers to it (version_sweep.h).
 constexpr const char* kVersion2To3 = R"sql(
 CREATE TABLE cards (
   id INTEGER PRIMARY KEY,
