@@ -39,14 +39,17 @@ void ProgramJournal::LogLine(const std::string& line) {
 
 JournalNotes ProgramJournal::CommitLines() { return Store().CommitLines(); }
 
-JournalNotes ProgramJournal::CardListReady(const std::vector<std::string>& cardUrls) {
-  return Store().CardListReady(cardUrls);
+JournalNotes ProgramJournal::CardListReady(const std::vector<std::string>& cardUrls,
+                                           bool listingComplete) {
+  return Store().CardListReady(cardUrls, listingComplete);
 }
 
 JournalNotes ProgramJournal::RecordFetched(int position, const ProducerRecord& record,
                                            JournalTime fetchedAt) {
   return Store().RecordFetched(position, record, fetchedAt);
 }
+
+RunComparison ProgramJournal::CompareWithPreviousRun() { return Store().CompareWithPreviousRun(); }
 
 JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt) {
   return Store().RunEnded(how, endedAt);

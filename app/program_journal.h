@@ -32,9 +32,12 @@ class ProgramJournal final : public RunJournal {
   JournalNotes RunContinued(std::int64_t claimedRunId) override;
   void LogLine(const std::string& line) override;
   JournalNotes CommitLines() override;
-  JournalNotes CardListReady(const std::vector<std::string>& cardUrls) override;
+  using RunJournal::CardListReady;
+  JournalNotes CardListReady(const std::vector<std::string>& cardUrls,
+                             bool listingComplete) override;
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
+  RunComparison CompareWithPreviousRun() override;
   JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;

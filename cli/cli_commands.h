@@ -37,4 +37,5 @@ int RunCommand(const CliRequest& request, const CliContext& context);
 int ResumeCommand(const CliRequest& request, const CliContext& context);
 int RunsCommand(const CliContext& context);
 int ExportCommand(const CliRequest& request, const CliContext& context);
+int ChangesCommand(const CliRequest& request, const CliContext& context);
 int ForgetPassphraseCommand(const CliContext& context);

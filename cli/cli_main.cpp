@@ -44,6 +44,8 @@ int Carry(const CliRequest& request, const CliContext& context) {
       return RunsCommand(context);
     case CliCommand::Export:
       return ExportCommand(request, context);
+    case CliCommand::Changes:
+      return ChangesCommand(request, context);
     case CliCommand::ForgetPassphrase:
       return ForgetPassphraseCommand(context);
   }

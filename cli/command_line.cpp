@@ -95,6 +95,43 @@ void AddStoredRuns(CLI::App& app, CliRequest& request) {
   OutputOption(*exported, request, "файл результатов, .xlsx или .csv")->required();
 }
 
+constexpr const char* kChangesFooter =
+    "Без --output строки изменений выводятся на стандартный вывод: первая строка —\n"
+    "заголовок, поля через табуляцию; табуляция, перевод строки, возврат каретки и\n"
+    "обратная косая черта в значениях записываются как \\t, \\n, \\r и \\\\.\n"
+    "Код завершения 2: нет такой выгрузки, нет завершённых выгрузок или нет более ранней\n"
+    "выгрузки тех же рубрик для сравнения; 1: не удалось записать файл.";
+
+// A run's number as the changes command takes it: 1 or more (0 stands for "not given").
+const CLI::Validator kRunNumber(
+    [](const std::string& text) {
+      if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+          text.find_first_not_of('0') != std::string::npos)
+        return std::string();
+      return "номер выгрузки должен быть целым числом больше 0: " + text;
+    },
+    "");
+
+void AddChanges(CLI::App& app, CliRequest& request) {
+  CLI::App* changes = app.add_subcommand("changes", "показать, что изменилось между выгрузками");
+  changes->callback([&request] { request.command = CliCommand::Changes; });
+  changes->footer(kChangesFooter);
+  changes
+      ->add_option("RUN", request.runId,
+                   "номер выгрузки (команда runs); по умолчанию последняя завершённая")
+      ->check(kRunNumber)
+      ->type_name("");
+  changes
+      ->add_option("--since", request.sinceRunId,
+                   "с какой выгрузкой сравнить; по умолчанию с предыдущей\n"
+                   "завершённой выгрузкой тех же рубрик")
+      ->check(kRunNumber)
+      ->type_name("RUN");
+  OutputOption(*changes, request,
+               "файл изменений: .xlsx (записи выгрузки и лист «Изменения»)\n"
+               "или .csv (изменения)");
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -118,6 +155,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   AddRun(app, request);
   AddResume(app, request);
   AddStoredRuns(app, request);
+  AddChanges(app, request);
   app.add_subcommand("forget-passphrase", "забыть пароль к ключу в связке ключей")
       ->callback([&request] { request.command = CliCommand::ForgetPassphrase; });
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {

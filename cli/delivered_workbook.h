@@ -40,6 +40,7 @@ class DeliveredWorkbook final : public ResultsWorkbook {
 
   void Open() override { written_->Open(); }
   void WriteRow(const ProducerRecord& record) override { written_->WriteRow(record); }
+  void WriteChanges(const ChangeReport& report) override { written_->WriteChanges(report); }
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
  private:

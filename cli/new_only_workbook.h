@@ -28,6 +28,7 @@ class NewOnlyWorkbook final : public ResultsWorkbook {
 
   void Open() override { written_->Open(); }
   void WriteRow(const ProducerRecord& record) override;
+  void WriteChanges(const ChangeReport& report) override { written_->WriteChanges(report); }
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
  private:

@@ -1,26 +1,17 @@
 // The commands on the results store: runs lists the stored runs, export writes one run's
 // records into a results file.
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <variant>
 
 #include "cli/cli_commands.h"
 #include "cli/delivered_workbook.h"
+#include "cli/folder_store.h"
 #include "cli/output_file.h"
 #include "scraper/results_delivery.h"
 #include "store/results_store.h"
 
 namespace {
-
-std::string LocalTime(JournalTime moment) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 std::string HowItEnded(const std::optional<RunEnd>& how) {
   if (!how) return "прервана";
@@ -37,34 +28,12 @@ std::string HowItEnded(const std::optional<RunEnd>& how) {
   return "?";
 }
 
-struct OpenedStore {
-  bool there = false;                   // a store file is there
-  std::unique_ptr<ResultsStore> store;  // none when there is none or it cannot be opened
-};
-
-// The store of the folder; why it cannot be opened is told. A store is never made here:
-// looking at the runs changes nothing.
-OpenedStore OpenStore(const CliContext& context) {
-  const std::filesystem::path file = StoreFile(context.folders());
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
-    context.output.Note("Сохранённых выгрузок нет: нет файла «" + file.string() + "»");
-    return {};
-  }
-  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
-  if (!store) {
-    context.output.Note("Не удалось открыть «" + file.string() + "»: " + store.reason());
-    return {true, nullptr};
-  }
-  return {true, std::move(*store)};
-}
-
 constexpr const char* kRunsHeader = "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
 
 }  // namespace
 
 int RunsCommand(const CliContext& context) {
-  const OpenedStore opened = OpenStore(context);
+  const FolderStore opened = OpenFolderStore(context);
   if (!opened.store) return opened.there ? kExitBadSetUp : kExitAllLoaded;  // none stored yet
   const StoreResult<std::vector<RunSummary>> runs = opened.store->ListRuns();
   if (!runs) {
@@ -89,7 +58,7 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
     return kExitBadSetUp;
   }
   const OutputFile output = std::get<OutputFile>(chosen);
-  const OpenedStore opened = OpenStore(context);
+  const FolderStore opened = OpenFolderStore(context);
   if (!opened.store) return kExitBadSetUp;
   const StoreResult<std::vector<ProducerRecord>> records = opened.store->RunRecords(request.runId);
   if (!records) {

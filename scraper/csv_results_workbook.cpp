@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether a spreadsheet that reads `text` from a CSV file would take it for a formula.
@@ -51,19 +49,24 @@ std::string FormulaSafeText(std::string_view text) {
   return "'" + std::string(text);
 }
 
-std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields) {
+std::string CsvRow(std::span<const std::string_view> fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += ',';
-    const std::string& field = *fields[i];
-    if (ReadAsFormula(field)) {  // a copy only for a text that needs the apostrophe
-      AppendField(row, "'" + field);
+    if (ReadAsFormula(fields[i])) {  // a copy only for a text that needs the apostrophe
+      AppendField(row, FormulaSafeText(fields[i]));
     } else {
-      AppendField(row, field);
+      AppendField(row, fields[i]);
     }
   }
   row += "\r\n";
   return row;
+}
+
+std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields) {
+  std::array<std::string_view, ProducerRecord::kColumnCount> texts;
+  for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = *fields[i];
+  return CsvRow(texts);
 }
 
 CsvResultsWorkbook::CsvResultsWorkbook(WorkbookLog log, std::filesystem::path tempFolder,
@@ -87,7 +90,7 @@ void CsvResultsWorkbook::Open() {
     headers[i] = kResultsHeaders[i];
     fields[i] = &headers[i];
   }
-  Write(std::string(kByteOrderMark) + CsvRow(fields), 1);
+  Write(std::string(kCsvByteOrderMark) + CsvRow(fields), 1);
   open_ = true;
 }
 

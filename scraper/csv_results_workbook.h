@@ -11,6 +11,9 @@
 // written whole is taken out again, so the file keeps the rows before it and stays
 // readable.
 //
+// A CSV file holds one table: WriteChanges leaves the file as it is (the command line
+// writes a change report as a CSV file of its own, csv_change_table.h).
+//
 // Open writes "Производители <date> <time>.csv.part" into a new private results folder of
 // the temp folder (results_file.h) and Finish(true) gives it its final name, as the .xlsx
 // workbook does; each row goes to the file as it comes, so none is held in memory.
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +40,10 @@
 // it as a formula (see above), else unchanged.
 std::string FormulaSafeText(std::string_view text);
 
+inline constexpr std::string_view kCsvByteOrderMark = "\xEF\xBB\xBF";
+
 // One CSV row of `fields`, each made formula-safe and quoted as above, with its CR LF.
+std::string CsvRow(std::span<const std::string_view> fields);
 std::string CsvRow(const std::array<const std::string*, ProducerRecord::kColumnCount>& fields);
 
 class CsvResultsWorkbook final : public ResultsWorkbook {
@@ -53,6 +60,7 @@ class CsvResultsWorkbook final : public ResultsWorkbook {
 
   void Open() override;
   void WriteRow(const ProducerRecord& record) override;
+  void WriteChanges(const ChangeReport&) override {}
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
  private:

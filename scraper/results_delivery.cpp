@@ -19,7 +19,7 @@ std::filesystem::path FinishResultsWorkbook(ResultsWorkbook& book, bool anyRow, 
 
 std::filesystem::path WriteRecordsWorkbook(const std::vector<ProducerRecord>& records,
                                            const WorkbookFactory& make, ResultsUse use,
-                                           const WorkbookLog& log) {
+                                           const WorkbookLog& log, const ChangeReport* changes) {
   std::unique_ptr<ResultsWorkbook> book;
   std::size_t rows = 0;
   bool complete = false;
@@ -27,6 +27,7 @@ std::filesystem::path WriteRecordsWorkbook(const std::vector<ProducerRecord>& re
     book = MakeResultsWorkbook(make, log);
     book->Open();
     for (const ProducerRecord& record : records) book->WriteRow(record), ++rows;
+    if (changes != nullptr) book->WriteChanges(*changes);
     complete = true;
   } catch (const std::exception& error) {
     log(std::string("Ошибка: ") + error.what());

@@ -27,10 +27,11 @@ std::unique_ptr<ResultsWorkbook> MakeResultsWorkbook(const WorkbookFactory& make
 std::filesystem::path FinishResultsWorkbook(ResultsWorkbook& book, bool anyRow, ResultsUse use,
                                             const WorkbookLog& log);
 
-// `records` as the rows of a new workbook, written as a card phase writes them: a
-// workbook that cannot be made, opened or written gives "Ошибка: <why>"; for the user's
-// eyes the rows before a failing one are shown, a named file is then not written. The
-// finished file, or empty.
+// `records` as the rows of a new workbook, written as a card phase writes them, and
+// `changes`, when given, after them: a workbook that cannot be made, opened or written
+// gives "Ошибка: <why>"; for the user's eyes the rows before a failing one are shown, a
+// named file is then not written. The finished file, or empty.
 std::filesystem::path WriteRecordsWorkbook(const std::vector<ProducerRecord>& records,
                                            const WorkbookFactory& make, ResultsUse use,
-                                           const WorkbookLog& log);
+                                           const WorkbookLog& log,
+                                           const ChangeReport* changes = nullptr);

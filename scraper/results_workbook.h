@@ -1,5 +1,6 @@
 // The results workbook as the run's card phase sees it: opened once, one row per parsed
-// card, finished once. All calls come from the run thread.
+// card, at most once the change report against the previous comparable run, finished
+// once. All calls come from the run thread.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "scraper/change_report.h"
 #include "scraper/producer_record.h"
 
 class ResultsWorkbook {
@@ -20,6 +22,12 @@ class ResultsWorkbook {
   // Writes `record` as the next row. Throws when the row can never be written (the
   // sheet is full); the rows written before stay.
   virtual void WriteRow(const ProducerRecord& record) = 0;
+
+  // Optional, once, after the last row and before Finish: the change report as a table of
+  // its own, where the file can hold a second table (a file that cannot ignores it). No
+  // report, no call: then the file has no such table. Throws when it cannot be written;
+  // the rows written before stay.
+  virtual void WriteChanges(const ChangeReport& report) = 0;
 
   // Ends the workbook. With AnyCardParsed true it completes the file and returns its
   // path, to be shown to the user; with false it removes what it wrote and returns an

@@ -10,13 +10,14 @@
 // it is given to.
 //
 // What is committed when. LogLine only keeps the line in memory, in order; the kept lines
-// are committed with the next of CommitLines, CardListReady, RecordFetched and RunEnded,
-// in the same transaction, before that call returns. So a record is committed together
-// with its log line and the lines before it, and a card line is never stored without its
-// record: the run reports the record right after it has logged the card's line, before
-// it requests the next card, and calls CommitLines at points where no record follows
-// (after a listing page step, after a card that gave no record). Lines that arrive while
-// no run is open (before RunStarted, after RunEnded) are not kept.
+// are committed with the next of CommitLines, CardListReady, RecordFetched,
+// CompareWithPreviousRun and RunEnded, in the same transaction, before that call returns.
+// So a record is committed together with its log line and the lines before it, and a
+// card line is never stored without its record: the run reports the record right after
+// it has logged the card's line, before it requests the next card, and calls CommitLines
+// at points where no record follows (after a listing page step, after a card that gave no
+// record). Lines that arrive while no run is open (before RunStarted, after RunEnded) are
+// not kept.
 //
 // Failures. Nothing is thrown. A member that writes returns the texts the run must log
 // (each one as the text of an AddLogLine line, without time stamp or ": "), normally
@@ -24,6 +25,12 @@
 // <file>: <reason>" once, and the journal writes nothing more of that run: the run goes on
 // exactly as without a journal, and the stored run stays interrupted with what was
 // committed before. A journal that has no store at all gives that text at every start.
+//
+// Comparison: the previous comparable run of a run is the ended run, last by its end (and
+// ended before it, when it has ended), that has a card list, the same set of listing URLs
+// (their order aside) and the same test export flag. CompareWithPreviousRun reports the
+// open run against it (scraper/change_report.h); RunEnded keeps the counts with the run
+// either way, for the run list.
 //
 // Ownership between instances: a run that is open in one journal (started, continued or
 // claimed) is never offered to, or touched by, another journal, also in another process;
@@ -37,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "scraper/change_report.h"
+#include "scraper/field_coverage.h"
 #include "scraper/producer_record.h"
 
 using JournalTime = std::chrono::system_clock::time_point;
@@ -73,6 +82,20 @@ struct InterruptedRun {
   std::vector<std::string> logLines;                 // in the order they were logged
 };
 
+// The previous comparable run as CompareWithPreviousRun found it.
+struct ComparedRun {
+  std::int64_t id = 0;
+  JournalTime startedAt;
+  FieldCoverage coverage;
+  ChangeReport report;  // from that run to the open one
+};
+
+struct RunComparison {
+  JournalNotes notes;                   // as every member's
+  FieldCoverage coverage;               // the open run's records
+  std::optional<ComparedRun> previous;  // none: no comparable run, or nothing is stored
+};
+
 class RunJournal {
  public:
   virtual ~RunJournal() = default;
@@ -91,12 +114,27 @@ class RunJournal {
 
   // The listing phase has ended: the card URLs the card phase fetches, in order (after
   // the test-export cut). Once per run; a continued run that has a card list skips it.
-  [[nodiscard]] virtual JournalNotes CardListReady(const std::vector<std::string>& cardUrls) = 0;
+  // `listingComplete`: every listing page was read, so a card the list lacks is not in
+  // the categories any more; only then can a change report call a producer gone. The
+  // one-argument form passes false. (An implementation overrides the two-argument form
+  // and brings the other into its scope with `using RunJournal::CardListReady`.)
+  [[nodiscard]] virtual JournalNotes CardListReady(const std::vector<std::string>& cardUrls,
+                                                   bool listingComplete) = 0;
+  [[nodiscard]] JournalNotes CardListReady(const std::vector<std::string>& cardUrls) {
+    return CardListReady(cardUrls, false);
+  }
 
   // The record of the card at `position` of the card list, fetched at `fetchedAt`.
   // Returns once it is durable, with its line and the lines before it.
   [[nodiscard]] virtual JournalNotes RecordFetched(int position, const ProducerRecord& record,
                                                    JournalTime fetchedAt) = 0;
+
+  // The open run against its previous comparable run, once, after its last record and
+  // before RunEnded: commits the kept lines and keeps the coverage and the report's counts
+  // with the run. `previous` is none when there is no such run, and when nothing of the
+  // run is stored (no store, or it stopped writing): the run then has nothing to compare.
+  // A failure to read or write gives the usual note and stops the writing.
+  [[nodiscard]] virtual RunComparison CompareWithPreviousRun() = 0;
 
   // The run has ended: commits the kept lines and the end. The run is offered no more.
   [[nodiscard]] virtual JournalNotes RunEnded(RunEnd how, JournalTime endedAt) = 0;

@@ -2,7 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "scraper/column_letters.h"
@@ -12,6 +14,9 @@
 namespace {
 
 constexpr const char* kTextColumnRanges = "I1:I1048576 K1:L1048576";
+constexpr const char* kChangesSheetName = "Изменения";
+constexpr const char* kChangesRange = "A1:F1048576";
+constexpr std::array<int, kChangeColumnCount> kChangeTextColumns = {0, 1, 2, 3, 4, 5};
 
 bool IsTextColumn(int columnIndex) {
   for (int index : kTextColumns)
@@ -43,7 +48,7 @@ XlsxResultsWorkbook::~XlsxResultsWorkbook() {
 void XlsxResultsWorkbook::Open() {
   CreatePrivateFile();
   CreateWorkbook();
-  PrepareSheet();
+  PrepareSheet(Sheet::Results, worksheet_);
   nextRowIndex_ = 1;
 }
 
@@ -81,20 +86,29 @@ void Check(lxw_error result, const char* step, const std::filesystem::path& file
 }  // namespace
 
 // All of the set-up comes before the first data row: the library refuses some of it later.
-void XlsxResultsWorkbook::PrepareSheet() {
-  for (int column : kTextColumns) {
+// Both sheets: the text format on their text columns, row 1 frozen, A2 selected, an
+// AutoFilter on the header cells, then the header row.
+void XlsxResultsWorkbook::PrepareSheet(Sheet sheet, lxw_worksheet* worksheet) {
+  const bool results = sheet == Sheet::Results;
+  const std::span<const int> textColumns =
+      results ? std::span<const int>(kTextColumns) : std::span<const int>(kChangeTextColumns);
+  const std::span<const char* const> headers =
+      results ? std::span<const char* const>(kResultsHeaders)
+              : std::span<const char* const>(kChangeHeaders);
+  for (int column : textColumns) {
     const auto sheetColumn = static_cast<lxw_col_t>(column);
-    Check(worksheet_set_column(worksheet_, sheetColumn, sheetColumn, LXW_DEF_COL_WIDTH, textFormat_),
+    Check(worksheet_set_column(worksheet, sheetColumn, sheetColumn, LXW_DEF_COL_WIDTH, textFormat_),
           "формат столбцов", file_.Path());
   }
-  Check(worksheet_ignore_errors(worksheet_, LXW_IGNORE_NUMBER_STORED_AS_TEXT, kTextColumnRanges),
+  Check(worksheet_ignore_errors(worksheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
+                                results ? kTextColumnRanges : kChangesRange),
         "число как текст", file_.Path());
-  worksheet_freeze_panes(worksheet_, 1, 0);
-  worksheet_set_selection(worksheet_, 1, 0, 1, 0);
-  Check(worksheet_autofilter(worksheet_, 0, 0, 0, ProducerRecord::kColumnCount - 1),
-        "автофильтр", file_.Path());
-  for (int column = 0; column < ProducerRecord::kColumnCount; ++column)
-    WriteCell(0, column, kResultsHeaders[static_cast<std::size_t>(column)]);
+  worksheet_freeze_panes(worksheet, 1, 0);
+  worksheet_set_selection(worksheet, 1, 0, 1, 0);
+  const auto lastColumn = static_cast<lxw_col_t>(headers.size() - 1);
+  Check(worksheet_autofilter(worksheet, 0, 0, 0, lastColumn), "автофильтр", file_.Path());
+  for (std::size_t column = 0; column < headers.size(); ++column)
+    WriteCell(sheet, worksheet, 0, static_cast<int>(column), headers[column]);
 }
 
 void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
@@ -110,26 +124,63 @@ void XlsxResultsWorkbook::WriteRow(const ProducerRecord& record) {
     WriteCell(rowIndex, column, *columns[static_cast<std::size_t>(column)]);
 }
 
+void XlsxResultsWorkbook::WriteChanges(const ChangeReport& report) {
+  if (!workbook_) throw std::runtime_error("Файл с результатами не открыт");
+  lxw_worksheet* sheet = AddChangesSheet();
+  int rowIndex = 1;
+  for (const ChangeRow& change : report.rows) {
+    if (rowIndex >= static_cast<int>(LXW_ROW_MAX)) {
+      if (log_)
+        log_(std::string("Лист «") + kChangesSheetName + "» заполнен: не поместилось строк: " +
+             std::to_string(report.rows.size() - static_cast<std::size_t>(rowIndex - 1)));
+      return;
+    }
+    int column = 0;
+    for (const std::string_view cell : ChangeCells(change))
+      WriteCell(Sheet::Changes, sheet, rowIndex, column++, std::string(cell));
+    ++rowIndex;
+  }
+}
+
+lxw_worksheet* XlsxResultsWorkbook::AddChangesSheet() {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), kChangesSheetName);
+  if (sheet == nullptr)
+    throw std::runtime_error(std::string("Не удалось создать лист «") + kChangesSheetName +
+                             "» в файле с результатами " + Quoted(file_.Path()));
+  PrepareSheet(Sheet::Changes, sheet);
+  return sheet;
+}
+
 void XlsxResultsWorkbook::WriteCell(int rowIndex, int columnIndex, const std::string& text) {
+  WriteCell(Sheet::Results, worksheet_, rowIndex, columnIndex, text);
+}
+
+void XlsxResultsWorkbook::WriteCell(Sheet sheet, lxw_worksheet* worksheet, int rowIndex,
+                                    int columnIndex, const std::string& text) {
   if (text.empty()) return;
+  const bool results = sheet == Sheet::Results;
   // Well-formed text no longer in bytes than the limit is never longer in UTF-16 units.
   const bool asIs = text.size() <= kCellTextLimit && IsValidUtf8(text);
   CellText fitted;
   if (!asIs) fitted = FitCellText(text);
+  const auto column = static_cast<std::size_t>(columnIndex);
   if (fitted.cut && log_)
-    log_("Строка " + std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) +
-         " («" + kResultsHeaders[static_cast<std::size_t>(columnIndex)] + "»): текст длиннее " +
+    log_((results ? "Строка " : std::string("Лист «") + kChangesSheetName + "», строка ") +
+         std::to_string(rowIndex + 1) + ", столбец " + ColumnLetters(columnIndex + 1) + " («" +
+         (results ? kResultsHeaders[column] : kChangeHeaders[column]) + "»): текст длиннее " +
          std::to_string(kCellTextLimit) + " знаков обрезан до " + std::to_string(kCellTextLimit) +
          " знаков");
-  lxw_format* format = IsTextColumn(columnIndex) ? textFormat_ : nullptr;
+  lxw_format* format = !results || IsTextColumn(columnIndex) ? textFormat_ : nullptr;
   const lxw_error result =
-      worksheet_write_string(worksheet_, static_cast<lxw_row_t>(rowIndex),
+      worksheet_write_string(worksheet, static_cast<lxw_row_t>(rowIndex),
                              static_cast<lxw_col_t>(columnIndex),
                              asIs ? text.c_str() : fitted.text.c_str(), format);
   if (result != LXW_NO_ERROR)
     throw std::runtime_error("Не удалось записать ячейку " + ColumnLetters(columnIndex + 1) +
-                             std::to_string(rowIndex + 1) + " в файл с результатами " +
-                             Quoted(file_.Path()) + ": " + lxw_strerror(result));
+                             std::to_string(rowIndex + 1) +
+                             (results ? "" : std::string(" листа «") + kChangesSheetName + "»") +
+                             " в файл с результатами " + Quoted(file_.Path()) + ": " +
+                             lxw_strerror(result));
 }
 
 std::filesystem::path XlsxResultsWorkbook::Finish(bool AnyCardParsed) {

@@ -50,6 +50,7 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
 
   void Open() override;
   void WriteRow(const ProducerRecord& record) override;
+  void WriteChanges(const ChangeReport& report) override;
   std::filesystem::path Finish(bool AnyCardParsed) override;
 
   // The output file: the one Open created while it is written, under its final name once
@@ -61,10 +62,15 @@ class XlsxResultsWorkbook final : public ResultsWorkbook {
     void operator()(lxw_workbook* workbook) const;
   };
 
+  enum class Sheet { Results, Changes };
+
   void CreatePrivateFile();
   void CreateWorkbook();
-  void PrepareSheet();
+  void PrepareSheet(Sheet sheet, lxw_worksheet* worksheet);
+  lxw_worksheet* AddChangesSheet();
   void WriteCell(int rowIndex, int columnIndex, const std::string& text);
+  void WriteCell(Sheet sheet, lxw_worksheet* worksheet, int rowIndex, int columnIndex,
+                 const std::string& text);
   std::filesystem::path Complete();
   void Discard();
 

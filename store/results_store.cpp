@@ -8,18 +8,18 @@
 #include <stdexcept>
 #include <utility>
 
+#include "store/run_content.h"
 #include "store/run_files.h"
+#include "store/run_findings.h"
 #include "store/store_opening.h"
 #include "store/store_values.h"
+#include "store/version_sweep.h"
 
 namespace {
 
 constexpr const char* kInsertLine = "INSERT INTO log_lines (run_id, seq, line) VALUES (?1, ?2, ?3)";
 constexpr const char* kInsertRecord =
-    "INSERT INTO records (run_id, position, fetched_at, section, subsection, subsection2, "
-    "region, city, name, description, legal_entity, inn, address, phone, whatsapp, email, "
-    "website, card_url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-    "?15, ?16, ?17, ?18)";
+    "INSERT INTO run_records (run_id, position, version_id, fetched_at) VALUES (?1, ?2, ?3, ?4)";
 
 // 128 random bits as hex: names the run's lock file, unique across files and instances.
 std::string NewLockKey() {
@@ -33,10 +33,10 @@ std::string NewLockKey() {
   return key;
 }
 
-// `insert` takes the run, the position (from 0) and the URL.
-void InsertUrls(SqliteConnection& connection, const char* insert, std::int64_t runId,
-                const std::vector<std::string>& urls) {
-  SqliteStatement url(connection, insert);
+void InsertListingUrls(SqliteConnection& connection, std::int64_t runId,
+                       const std::vector<std::string>& urls) {
+  SqliteStatement url(connection,
+                      "INSERT INTO listing_urls (run_id, position, url) VALUES (?1, ?2, ?3)");
   std::int64_t position = 0;
   for (const std::string& text : urls) {
     url.Bind(1, runId).Bind(2, position++).Bind(3, text).Run();
@@ -55,19 +55,27 @@ std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
       .Bind(4, start.baseUrl)
       .Run();
   const std::int64_t runId = connection.LastInsertId();
-  InsertUrls(connection, "INSERT INTO listing_urls (run_id, position, url) VALUES (?1, ?2, ?3)",
-             runId, start.listingUrls);
+  InsertListingUrls(connection, runId, start.listingUrls);
   return runId;
 }
 
-void InsertCardList(SqliteConnection& connection, std::int64_t runId,
-                    const std::vector<std::string>& cardUrls) {
+void InsertCardList(SqliteConnection& connection, CardVersions& versions, std::int64_t runId,
+                    const std::vector<std::string>& cardUrls, bool listingComplete) {
   SqliteStatement count(connection,
-                        "UPDATE runs SET card_count = ?2 WHERE id = ?1 AND card_count IS NULL");
-  count.Bind(1, runId).Bind(2, static_cast<std::int64_t>(cardUrls.size())).Run();
+                        "UPDATE runs SET card_count = ?2, listing_complete = ?3 "
+                        "WHERE id = ?1 AND card_count IS NULL");
+  count.Bind(1, runId)
+      .Bind(2, static_cast<std::int64_t>(cardUrls.size()))
+      .Bind(3, std::int64_t{listingComplete ? 1 : 0})
+      .Run();
   if (connection.Changes() != 1) throw std::runtime_error("список карточек уже записан");
-  InsertUrls(connection, "INSERT INTO card_urls (run_id, position, url) VALUES (?1, ?2, ?3)",
-             runId, cardUrls);
+  SqliteStatement card(connection,
+                       "INSERT INTO run_cards (run_id, position, card_id) VALUES (?1, ?2, ?3)");
+  std::int64_t position = 0;
+  for (const std::string& url : cardUrls) {
+    card.Reset();
+    card.Bind(1, runId).Bind(2, position++).Bind(3, versions.Card(url)).Run();
+  }
 }
 
 std::int64_t NextLineOf(SqliteConnection& connection, std::int64_t runId) {
@@ -111,6 +119,8 @@ void ResultsStore::StartRun(const RunStart& start) {
   (void)SettleEndMarks();  // so that retention counts those runs as ended
   SqliteTransaction transaction(Connection());
   std::vector<RunLock> pruned = PruneOldRuns();
+  PackEndedRuns(Connection());                // runs whose packing failed at their end
+  DeleteUnreferencedVersions(Connection());  // after the deletion of runs
   const std::string key = NewLockKey();
   const std::int64_t runId = InsertRun(Connection(), start, key);
   std::optional<RunLock> runLock = LockRun(key);
@@ -162,28 +172,60 @@ JournalNotes ResultsStore::CommitLines() {
   return WriteOpenRun([] {});
 }
 
-JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrls) {
+JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrls,
+                                         bool listingComplete) {
   std::lock_guard lock(fileMutex_);
-  return WriteOpenRun([&] { InsertCardList(Connection(), run_->id, cardUrls); });
+  return WriteOpenRun([&] {
+    InsertCardList(Connection(), Versions(), run_->id, cardUrls, listingComplete);
+    run_->findingsKept = false;
+  });
 }
 
 JournalNotes ResultsStore::RecordFetched(int position, const ProducerRecord& record,
                                          JournalTime fetchedAt) {
   std::lock_guard lock(fileMutex_);
   return WriteOpenRun([&] {
-    SqliteStatement& insert = Prepared(insertRecord_, kInsertRecord);
-    insert.Bind(1, run_->id).Bind(2, std::int64_t{position}).Bind(3, StoreTime(fetchedAt));
-    BindRecord(insert, 4, record);
-    insert.Run();
+    CardVersions& versions = Versions();
+    const std::int64_t version = versions.Version(versions.Card(record.cardUrl), record);
+    Prepared(insertRecord_, kInsertRecord)
+        .Bind(1, run_->id)
+        .Bind(2, std::int64_t{position})
+        .Bind(3, version)
+        .Bind(4, StoreTime(fetchedAt))
+        .Run();
+    run_->findingsKept = false;
   });
+}
+
+RunComparison ResultsStore::CompareWithPreviousRun() {
+  std::lock_guard lock(fileMutex_);
+  RunComparison comparison;
+  if (!run_ || !run_->writing) return comparison;
+  RunFindings findings;
+  FieldCoverage previousCoverage;
+  comparison.notes = WriteOpenRun([&] {
+    findings = KeepFindings(Connection(), run_->id);
+    if (findings.compared) previousCoverage = CoverageOf(Connection(), findings.compared->run);
+  });
+  if (!comparison.notes.empty() || !run_->writing) return comparison;
+  run_->findingsKept = true;
+  comparison.coverage = findings.coverage;
+  if (findings.compared) {
+    RunFindings::Compared& compared = *findings.compared;
+    comparison.previous = ComparedRun{compared.run, compared.startedAt, previousCoverage,
+                                      std::move(compared.report)};
+  }
+  return comparison;
 }
 
 JournalNotes ResultsStore::RunEnded(RunEnd how, JournalTime endedAt) {
   std::lock_guard lock(fileMutex_);
   if (!run_) return {};
   const bool wasWriting = run_->writing;
-  JournalNotes notes = WriteOpenRun([&] { MarkEnded(run_->id, how, endedAt); });
+  JournalNotes notes =
+      WriteOpenRun([&] { MarkEnded(run_->id, how, endedAt, run_->findingsKept); });
   if (wasWriting && notes.empty()) {
+    PackQuietly(run_->id);
     run_->lock.ReleaseAndRemove();
   } else {
     LeaveEndMark(how, endedAt);  // the run has ended all the same: never offer it
@@ -217,24 +259,40 @@ JournalNotes ResultsStore::WriteOpenRun(Write&& write) {
 }
 
 SqliteStatement& ResultsStore::Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql) {
-  if (!slot) slot = std::make_unique<SqliteStatement>(Connection(), sql);
-  slot->Reset();
-  return *slot;
+  return ::Prepared(slot, Connection(), sql);
 }
 
-void ResultsStore::MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt) {
+void ResultsStore::MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt,
+                             bool findingsKept) {
   SqliteStatement end(Connection(),
                       "UPDATE runs SET ended_at = ?2, outcome = ?3 WHERE id = ?1 AND ended_at IS NULL");
   end.Bind(1, runId).Bind(2, StoreTime(endedAt)).Bind(3, std::string(RunEndWord(how))).Run();
   if (Connection().Changes() != 1) throw std::runtime_error("выгрузка уже завершена");
   SqliteStatement(Connection(),
-                  "INSERT INTO card_sightings (url, first_seen, last_seen) "
-                  "SELECT card_url, min(fetched_at), max(fetched_at) FROM records "
-                  "WHERE run_id = ?1 GROUP BY card_url "
-                  "ON CONFLICT (url) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), "
-                  "last_seen = max(last_seen, excluded.last_seen)")
+                  "UPDATE cards SET first_seen = min(coalesce(first_seen, seen.first), seen.first), "
+                  "last_seen = max(coalesce(last_seen, seen.last), seen.last) "
+                  "FROM (SELECT v.card_id AS card, min(r.fetched_at) AS first, "
+                  "max(r.fetched_at) AS last FROM run_records AS r "
+                  "JOIN versions AS v ON v.id = r.version_id WHERE r.run_id = ?1 "
+                  "GROUP BY v.card_id) AS seen WHERE cards.id = seen.card")
       .Bind(1, runId)
       .Run();
+  if (!findingsKept) KeepFindings(Connection(), runId);
+}
+
+void ResultsStore::PackQuietly(std::int64_t runId) {
+  try {
+    SqliteTransaction transaction(Connection());
+    PackRun(Connection(), runId);
+    transaction.Commit();
+  } catch (const std::exception& error) {
+    NoteDamage(error);
+  }
+}
+
+CardVersions& ResultsStore::Versions() {
+  if (!versions_) versions_ = std::make_unique<CardVersions>(Connection());
+  return *versions_;
 }
 
 std::vector<std::string> ResultsStore::TakeLines() {

@@ -1,14 +1,23 @@
 // The results store: every run's start, end, selection, card list, records and log lines
 // in one SQLite file (WAL journal, synchronous=FULL, foreign keys, prepared statements
 // only), behind the run's journal (scraper/run_journal.h, whose contract holds here), plus
-// the queries of the command-line front end.
+// the queries of the front ends.
+//
+// Records as versions: a card's URL is stored once and its fields once per distinct
+// content, and a run's records refer to the versions they saw (card_versions.h). While a
+// run can be written its card list, records and lines are rows, each committed as the
+// journal's contract says; once it has ended they are packed (packed_run.h), so a run
+// over an unchanged catalog costs a few bytes per card. Its end also keeps its field
+// coverage and the counts of its change report against its previous comparable run
+// (run_findings.h).
 //
 // Bounded: when a run starts, the store keeps the last 19 ended runs (by end) in full,
 // so that with the run being started, once it ends, it holds the last 20; older ended
 // runs are deleted, and so is an interrupted run that started before every kept one did,
-// unless a living instance holds it. A run goes with its lock file. Beside them the store
-// keeps, for every card URL an ended run recorded, when it was first and last fetched;
-// that outlives the runs' deletion.
+// unless a living instance holds it. A run goes with its lock file. Then the versions and
+// cards that no run refers to any more go (version_sweep.h). Beside them the store keeps,
+// for every card URL an ended run recorded, when it was first and last fetched; that
+// outlives the runs' deletion.
 //
 // Ownership between instances: a lock file per run beside the store
 // ("<file>-run-<key>.lock", see run_lock.h), held from the start (or claim) of a run to
@@ -34,12 +43,22 @@
 #include <string>
 #include <vector>
 
+#include "scraper/change_report.h"
+#include "scraper/field_coverage.h"
 #include "scraper/run_journal.h"
+#include "store/card_versions.h"
 #include "store/run_lock.h"
 #include "store/sqlite_connection.h"
 #include "store/store_result.h"
 
 inline constexpr int kKeptEndedRuns = 20;
+
+// An ended run's change report against its previous comparable run, as its end kept it.
+struct RunChanges {
+  std::optional<std::int64_t> comparedRun;  // none once that run has been deleted
+  JournalTime comparedStartedAt;
+  ChangeCounts counts;
+};
 
 struct RunSummary {
   std::int64_t id = 0;
@@ -47,7 +66,15 @@ struct RunSummary {
   std::optional<JournalTime> endedAt;
   std::optional<RunEnd> how;
   int records = 0;
-  std::optional<int> cards;  // none while the listing phase had not ended
+  std::optional<int> cards;           // none while the listing phase had not ended
+  std::optional<RunChanges> changes;  // none for a run that has not ended or had no
+                                      // comparable run when it ended
+};
+
+struct RunCoverage {
+  FieldCoverage coverage;
+  std::optional<std::int64_t> previousRun;  // its previous comparable run
+  FieldCoverage previousCoverage;           // that run's; empty when there is none
 };
 
 struct CardSighting {
@@ -68,9 +95,12 @@ class ResultsStore final : public RunJournal {
   JournalNotes RunContinued(std::int64_t claimedRunId) override;
   void LogLine(const std::string& line) override;
   JournalNotes CommitLines() override;
-  JournalNotes CardListReady(const std::vector<std::string>& cardUrls) override;
+  using RunJournal::CardListReady;
+  JournalNotes CardListReady(const std::vector<std::string>& cardUrls,
+                             bool listingComplete) override;
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
+  RunComparison CompareWithPreviousRun() override;
   JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
@@ -90,6 +120,16 @@ class ResultsStore final : public RunJournal {
   StoreResult<std::vector<std::string>> UnrecordedCardUrls(const std::vector<std::string>& cardUrls);
   StoreResult<std::optional<CardSighting>> Sighting(const std::string& cardUrl);
 
+  // The previous comparable run of a stored run (scraper/run_journal.h): of an ended run
+  // among the runs that ended before it, of any other among all ended runs. None when
+  // there is none; fails for a run that is not stored.
+  StoreResult<std::optional<std::int64_t>> PreviousComparableRun(std::int64_t runId);
+  // The change report from run `earlier` to run `later`, any two stored runs (usually a
+  // run and its previous comparable run); fails when one of them is not stored.
+  StoreResult<ChangeReport> CompareRuns(std::int64_t earlier, std::int64_t later);
+  // The field coverage of a stored run and of its previous comparable run.
+  StoreResult<RunCoverage> Coverage(std::int64_t runId);
+
  private:
   struct OpenRun {
     std::int64_t id = 0;
@@ -97,6 +137,7 @@ class ResultsStore final : public RunJournal {
     RunLock lock;
     std::int64_t nextLine = 0;
     bool writing = true;
+    bool findingsKept = false;  // by CompareWithPreviousRun, and no record came since
   };
   struct Claim {
     std::int64_t id = 0;
@@ -115,11 +156,17 @@ class ResultsStore final : public RunJournal {
   template <class Write>
   JournalNotes WriteOpenRun(Write&& write);
   SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql);
+  CardVersions& Versions();  // on the current connection
   std::string FailureLine(const std::string& reason) const;
   JournalNotes FailureNote(const std::string& reason) const;
   JournalNotes TakeNotices();
   std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
-  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt);
+  // Ends the run and keeps its findings (unless `findingsKept`), in the caller's
+  // transaction.
+  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt, bool findingsKept = false);
+  // Packs an ended run in a transaction of its own; a failure leaves it in rows, for the
+  // next run start to pack.
+  void PackQuietly(std::int64_t runId);
   // The open run's end as a mark beside the store, when the store could not take it.
   void LeaveEndMark(RunEnd how, JournalTime endedAt);
   // Writes the end of every unended run that left an end mark, and removes the marks
@@ -141,6 +188,7 @@ class ResultsStore final : public RunJournal {
   std::unique_ptr<SqliteConnection> connection_;
   std::unique_ptr<SqliteStatement> insertLine_;  // prepared once, for every line
   std::unique_ptr<SqliteStatement> insertRecord_;
+  std::unique_ptr<CardVersions> versions_;  // on connection_, for the records
   std::optional<std::string> damage_;  // why the file is taken for damaged
   JournalNotes notices_;
   std::optional<OpenRun> run_;

@@ -35,8 +35,10 @@ class UnsavedJournal final : public RunJournal {
   JournalNotes RunContinued(std::int64_t) override { return {note_}; }
   void LogLine(const std::string&) override {}
   JournalNotes CommitLines() override { return {}; }
-  JournalNotes CardListReady(const std::vector<std::string>&) override { return {}; }
+  using RunJournal::CardListReady;
+  JournalNotes CardListReady(const std::vector<std::string>&, bool) override { return {}; }
   JournalNotes RecordFetched(int, const ProducerRecord&, JournalTime) override { return {}; }
+  RunComparison CompareWithPreviousRun() override { return {}; }
   JournalNotes RunEnded(RunEnd, JournalTime) override { return {}; }
   std::optional<InterruptedRun> ClaimInterruptedRun() override { return std::nullopt; }
   JournalNotes DismissInterruptedRun(std::int64_t, JournalTime) override { return {}; }
@@ -73,6 +75,7 @@ void ResultsStore::ReplaceDamagedFile() {
   const std::string reason = *std::exchange(damage_, std::nullopt);
   insertLine_.reset();
   insertRecord_.reset();
+  versions_.reset();
   connection_.reset();
   notices_.push_back(MoveAsideDamaged(file_, reason));
   connection_ = ConnectStore(file_);

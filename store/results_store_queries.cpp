@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "store/change_comparison.h"
+#include "store/run_content.h"
+#include "store/run_findings.h"
 #include "store/store_values.h"
 
 namespace {
-
-constexpr const char* kRunLines = "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq";
-
-std::runtime_error NoSuchRun(std::int64_t runId) {
-  return std::runtime_error("нет выгрузки " + std::to_string(runId));
-}
 
 struct UnendedRun {
   std::int64_t id = 0;
@@ -35,8 +32,9 @@ bool StillUnended(SqliteConnection& connection, std::int64_t runId) {
   return run.Step();
 }
 
-std::vector<std::string> TextsOf(SqliteConnection& connection, const char* sql, std::int64_t runId) {
-  SqliteStatement urls(connection, sql);
+std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_t runId) {
+  SqliteStatement urls(connection,
+                       "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position");
   urls.Bind(1, runId);
   std::vector<std::string> found;
   while (urls.Step()) found.push_back(urls.Text(0));
@@ -57,18 +55,31 @@ bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun
   return true;
 }
 
-std::vector<StoredRecord> RecordsOf(SqliteConnection& connection, std::int64_t runId) {
-  SqliteStatement records(connection,
-                          "SELECT position, fetched_at, section, subsection, subsection2, region, "
-                          "city, name, description, legal_entity, inn, address, phone, whatsapp, "
-                          "email, website, card_url FROM records WHERE run_id = ?1 ORDER BY position");
-  records.Bind(1, runId);
+// The run's card list (when `cardUrls` is given) and records, by position.
+std::vector<StoredRecord> RecordsOf(SqliteConnection& connection, std::int64_t runId,
+                                    std::vector<std::string>* cardUrls = nullptr) {
+  CardVersions versions(connection);
   std::vector<StoredRecord> found;
-  while (records.Step()) {
-    found.push_back({static_cast<int>(records.Int(0)), ReadRecord(records, 2),
-                     JournalTimeOf(records.Int(1))});
+  int position = 0;
+  for (const RunEntry& entry : RunEntries(connection, runId)) {
+    if (cardUrls) cardUrls->push_back(versions.Url(entry.card));
+    if (entry.version != 0) {
+      found.push_back({position, versions.Record(entry.version), JournalTimeOf(entry.fetchedAt)});
+    }
+    ++position;
   }
   return found;
+}
+
+std::optional<RunChanges> ChangesOf(const SqliteStatement& row, int firstColumn) {
+  if (row.IsNull(firstColumn + 1)) return std::nullopt;
+  RunChanges changes;
+  if (!row.IsNull(firstColumn)) changes.comparedRun = row.Int(firstColumn);
+  changes.comparedStartedAt = JournalTimeOf(row.Int(firstColumn + 1));
+  changes.counts = {static_cast<int>(row.Int(firstColumn + 2)),
+                    static_cast<int>(row.Int(firstColumn + 3)),
+                    static_cast<int>(row.Int(firstColumn + 4))};
+  return changes;
 }
 
 template <class Query>
@@ -124,6 +135,7 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
     SqliteTransaction transaction(Connection());
     MarkEnded(claimedRunId, RunEnd::Dismissed, endedAt);
     transaction.Commit();
+    PackQuietly(claimedRunId);
     claimed_->lock.ReleaseAndRemove();
     claimed_.reset();
     return {};
@@ -135,25 +147,27 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
 
 InterruptedRun ResultsStore::LoadRun(std::int64_t runId) {
   InterruptedRun run;
-  if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
-  run.start.listingUrls = TextsOf(
-      Connection(), "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position", runId);
-  if (run.cardUrls) {
-    *run.cardUrls = TextsOf(Connection(),
-                           "SELECT url FROM card_urls WHERE run_id = ?1 ORDER BY position", runId);
-  }
-  run.records = RecordsOf(Connection(), runId);
-  run.logLines = TextsOf(Connection(), kRunLines, runId);
+  RequireRun(Connection(), runId);
+  ReadRunRow(Connection(), runId, run);
+  run.start.listingUrls = ListingUrlsOf(Connection(), runId);
+  std::vector<std::string> cardUrls;
+  run.records = RecordsOf(Connection(), runId, &cardUrls);
+  if (run.cardUrls) *run.cardUrls = std::move(cardUrls);
+  run.logLines = RunLines(Connection(), runId);
   return run;
 }
 
 StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement runs(Connection(),
-                         "SELECT id, started_at, ended_at, outcome, card_count, "
-                         "(SELECT count(*) FROM records WHERE records.run_id = runs.id) "
-                         "FROM runs ORDER BY id");
+    SqliteStatement runs(
+        Connection(),
+        "SELECT id, started_at, ended_at, outcome, card_count, "
+        "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
+        "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)), "
+        "f.compared_run, f.compared_started_at, f.new_producers, f.gone_producers, "
+        "f.changed_producers FROM runs LEFT JOIN run_findings AS f "
+        "ON f.run_id = runs.id AND runs.ended_at IS NOT NULL ORDER BY id");
     std::vector<RunSummary> found;
     while (runs.Step()) {
       RunSummary run;
@@ -163,6 +177,7 @@ StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
       if (!runs.IsNull(3)) run.how = RunEndOfWord(runs.Text(3));
       if (!runs.IsNull(4)) run.cards = static_cast<int>(runs.Int(4));
       run.records = static_cast<int>(runs.Int(5));
+      run.changes = ChangesOf(runs, 6);
       found.push_back(run);
     }
     return found;
@@ -172,8 +187,7 @@ StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
 StoreResult<std::vector<ProducerRecord>> ResultsStore::RunRecords(std::int64_t runId) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    InterruptedRun run;
-    if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
+    RequireRun(Connection(), runId);
     std::vector<ProducerRecord> records;
     for (StoredRecord& stored : RecordsOf(Connection(), runId)) {
       records.push_back(std::move(stored.record));
@@ -185,9 +199,8 @@ StoreResult<std::vector<ProducerRecord>> ResultsStore::RunRecords(std::int64_t r
 StoreResult<std::vector<std::string>> ResultsStore::RunLogLines(std::int64_t runId) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    InterruptedRun run;
-    if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
-    return TextsOf(Connection(), kRunLines, runId);
+    RequireRun(Connection(), runId);
+    return RunLines(Connection(), runId);
   });
 }
 
@@ -195,7 +208,8 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement seen(Connection(), "SELECT 1 FROM card_sightings WHERE url = ?1");
+    SqliteStatement seen(Connection(),
+                         "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
       seen.Reset();
@@ -209,11 +223,31 @@ StoreResult<std::optional<CardSighting>> ResultsStore::Sighting(const std::strin
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
     SqliteStatement seen(Connection(),
-                         "SELECT first_seen, last_seen FROM card_sightings WHERE url = ?1");
+                         "SELECT first_seen, last_seen FROM cards "
+                         "WHERE url = ?1 AND first_seen IS NOT NULL");
     std::optional<CardSighting> sighting;
     if (seen.Bind(1, cardUrl).Step()) {
       sighting = CardSighting{JournalTimeOf(seen.Int(0)), JournalTimeOf(seen.Int(1))};
     }
     return sighting;
+  });
+}
+
+StoreResult<std::optional<std::int64_t>> ResultsStore::PreviousComparableRun(std::int64_t runId) {
+  std::lock_guard lock(fileMutex_);
+  return Answer([&] { return ::PreviousComparableRun(Connection(), runId); });
+}
+
+StoreResult<ChangeReport> ResultsStore::CompareRuns(std::int64_t earlier, std::int64_t later) {
+  std::lock_guard lock(fileMutex_);
+  return Answer([&] { return ::CompareRuns(Connection(), earlier, later); });
+}
+
+StoreResult<RunCoverage> ResultsStore::Coverage(std::int64_t runId) {
+  std::lock_guard lock(fileMutex_);
+  return Answer([&] {
+    RunCoverage coverage{CoverageOf(Connection(), runId), ::PreviousComparableRun(Connection(), runId), {}};
+    if (coverage.previousRun) coverage.previousCoverage = CoverageOf(Connection(), *coverage.previousRun);
+    return coverage;
   });
 }

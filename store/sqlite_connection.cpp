@@ -72,6 +72,13 @@ SqliteStatement& SqliteStatement::Bind(int index, const std::string& value) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::BindBlob(int index, const std::string& bytes) {
+  const int code =
+      sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  if (code != SQLITE_OK) connection_.Fail(code);
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::BindNull(int index) {
   const int code = sqlite3_bind_null(statement_, index);
   if (code != SQLITE_OK) connection_.Fail(code);
@@ -108,6 +115,20 @@ std::string SqliteStatement::Text(int column) const {
   const int size = sqlite3_column_bytes(statement_, column);
   if (text == nullptr || size <= 0) return {};
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+}
+
+std::string SqliteStatement::Blob(int column) const {
+  const void* bytes = sqlite3_column_blob(statement_, column);
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (bytes == nullptr || size <= 0) return {};
+  return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, SqliteConnection& connection,
+                          const char* sql) {
+  if (!slot) slot = std::make_unique<SqliteStatement>(connection, sql);
+  slot->Reset();
+  return *slot;
 }
 
 SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : connection_(connection) {

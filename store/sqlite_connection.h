@@ -51,6 +51,7 @@ class SqliteStatement {
   // Parameters count from 1, columns from 0.
   SqliteStatement& Bind(int index, std::int64_t value);
   SqliteStatement& Bind(int index, const std::string& value);
+  SqliteStatement& BindBlob(int index, const std::string& bytes);
   SqliteStatement& BindNull(int index);
   bool Step();   // true: a row is ready; false: done
   void Run();    // steps a statement that returns no row
@@ -58,11 +59,17 @@ class SqliteStatement {
   bool IsNull(int column) const;
   std::int64_t Int(int column) const;
   std::string Text(int column) const;
+  std::string Blob(int column) const;
 
  private:
   SqliteConnection& connection_;
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// The statement in `slot`, prepared on `connection` at the first call, reset for new
+// bindings at every call.
+SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, SqliteConnection& connection,
+                          const char* sql);
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without Commit.
 class SqliteTransaction {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "store/run_content.h"
+#include "store/run_findings.h"
+
 namespace {
 
 // Marks a database as this program's results store ("PSRS").
@@ -65,6 +68,94 @@ INSERT INTO card_sightings (url, first_seen, last_seen)
   GROUP BY records.card_url;
 )sql";
 
+// Records become versions: a card's URL is stored once (cards, which now also keep when
+// an ended run first and last recorded it), its fields once per distinct content
+// (versions), and a run's card list and records refer to them (run_cards, run_records).
+// An ended run's list, records and lines are then packed (run_packs, packed_run.h), and
+// what its end found is kept with it (run_findings, run_coverage). A run's references to
+// cards and versions have no foreign key, as a pack's cannot have one: a card or version
+// is deleted only when no run, in rows or packed, refers to it (version_sweep.h).
+constexpr const char* kVersion2To3 = R"sql(
+CREATE TABLE cards (
+  id INTEGER PRIMARY KEY,
+  url TEXT NOT NULL UNIQUE,
+  first_seen INTEGER,
+  last_seen INTEGER,
+  CHECK ((first_seen IS NULL) = (last_seen IS NULL))
+);
+INSERT INTO cards (url)
+  SELECT url FROM card_urls UNION SELECT card_url FROM records UNION SELECT url FROM card_sightings;
+UPDATE cards SET first_seen = s.first_seen, last_seen = s.last_seen
+  FROM card_sightings AS s WHERE s.url = cards.url;
+CREATE TABLE versions (
+  id INTEGER PRIMARY KEY,
+  card_id INTEGER NOT NULL REFERENCES cards (id),
+  section TEXT NOT NULL, subsection TEXT NOT NULL, subsection2 TEXT NOT NULL,
+  region TEXT NOT NULL, city TEXT NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL,
+  legal_entity TEXT NOT NULL, inn TEXT NOT NULL, address TEXT NOT NULL, phone TEXT NOT NULL,
+  whatsapp TEXT NOT NULL, email TEXT NOT NULL, website TEXT NOT NULL
+);
+CREATE INDEX versions_by_card ON versions (card_id);
+INSERT INTO versions (card_id, section, subsection, subsection2, region, city, name,
+                      description, legal_entity, inn, address, phone, whatsapp, email, website)
+  SELECT cards.id, section, subsection, subsection2, region, city, name, description,
+         legal_entity, inn, address, phone, whatsapp, email, website
+  FROM records JOIN cards ON cards.url = records.card_url
+  GROUP BY cards.id, section, subsection, subsection2, region, city, name, description,
+           legal_entity, inn, address, phone, whatsapp, email, website
+  ORDER BY min(records.run_id), min(records.position);
+CREATE TABLE run_cards (
+  run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  card_id INTEGER NOT NULL,
+  PRIMARY KEY (run_id, position)
+) WITHOUT ROWID;
+INSERT INTO run_cards (run_id, position, card_id)
+  SELECT run_id, position, cards.id FROM card_urls JOIN cards ON cards.url = card_urls.url;
+CREATE TABLE run_records (
+  run_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  version_id INTEGER NOT NULL,
+  fetched_at INTEGER NOT NULL,
+  PRIMARY KEY (run_id, position),
+  FOREIGN KEY (run_id, position) REFERENCES run_cards (run_id, position) ON DELETE CASCADE
+) WITHOUT ROWID;
+INSERT INTO run_records (run_id, position, version_id, fetched_at)
+  SELECT r.run_id, r.position, v.id, r.fetched_at
+  FROM records AS r JOIN cards AS c ON c.url = r.card_url
+  JOIN versions AS v ON v.card_id = c.id AND v.section = r.section
+    AND v.subsection = r.subsection AND v.subsection2 = r.subsection2 AND v.region = r.region
+    AND v.city = r.city AND v.name = r.name AND v.description = r.description
+    AND v.legal_entity = r.legal_entity AND v.inn = r.inn AND v.address = r.address
+    AND v.phone = r.phone AND v.whatsapp = r.whatsapp AND v.email = r.email
+    AND v.website = r.website;
+DROP TABLE records;
+DROP TABLE card_urls;
+DROP TABLE card_sightings;
+ALTER TABLE runs ADD COLUMN listing_complete INTEGER;
+CREATE TABLE run_packs (
+  run_id INTEGER PRIMARY KEY REFERENCES runs (id) ON DELETE CASCADE,
+  record_count INTEGER NOT NULL,
+  entries BLOB NOT NULL,
+  lines BLOB NOT NULL
+);
+CREATE TABLE run_findings (
+  run_id INTEGER PRIMARY KEY REFERENCES runs (id) ON DELETE CASCADE,
+  cards INTEGER NOT NULL,
+  compared_run INTEGER REFERENCES runs (id) ON DELETE SET NULL,
+  compared_started_at INTEGER,
+  new_producers INTEGER,
+  gone_producers INTEGER,
+  changed_producers INTEGER
+);
+CREATE TABLE run_coverage (
+  run_id INTEGER NOT NULL REFERENCES run_findings (run_id) ON DELETE CASCADE,
+  field INTEGER NOT NULL,
+  filled INTEGER NOT NULL,
+  PRIMARY KEY (run_id, field)
+) WITHOUT ROWID;
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -95,6 +186,16 @@ std::int64_t CheckedVersion(SqliteConnection& connection) {
   return version;
 }
 
+// What a run's end now does, for the runs that ended before: their findings, then the pack.
+void SettleEndedRuns(SqliteConnection& connection) {
+  SqliteStatement ended(connection,
+                        "SELECT id FROM runs WHERE ended_at IS NOT NULL ORDER BY ended_at, id");
+  std::vector<std::int64_t> runs;
+  while (ended.Step()) runs.push_back(ended.Int(0));
+  for (const std::int64_t runId : runs) KeepFindings(connection, runId);
+  PackEndedRuns(connection);
+}
+
 }  // namespace
 
 void PrepareSchema(SqliteConnection& connection) {
@@ -109,6 +210,11 @@ void PrepareSchema(SqliteConnection& connection) {
   if (version == 1) {
     connection.Execute(kVersion1To2);
     version = 2;
+  }
+  if (version == 2) {
+    connection.Execute(kVersion2To3);
+    SettleEndedRuns(connection);
+    version = 3;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

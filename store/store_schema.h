@@ -1,7 +1,10 @@
 // The results store's schema and its migrations. Version 1 holds the runs, their listing
 // URLs, card lists, records and log lines; version 2 adds, for every card URL an ended
-// run recorded, when it was first and last fetched. A new file is built as version 1 and
-// migrated like any older file, so every step runs on every new file too.
+// run recorded, when it was first and last fetched; version 3 stores records as versions
+// (a card's fields once per distinct content, its URL once), packs the ended runs and
+// keeps what each run's end found (coverage, the counts of its change report). A new
+// file is built as version 1 and migrated like any older file, so every step runs on
+// every new file too; a step keeps every run, record, line and date.
 //
 // Errors: SqliteError from SQLite; StoreRefusal for a file this program must leave alone
 // (another program's database, or a schema newer than this program knows).
@@ -11,7 +14,7 @@
 
 #include "store/sqlite_connection.h"
 
-inline constexpr int kStoreSchemaVersion = 2;
+inline constexpr int kStoreSchemaVersion = 3;
 
 class StoreRefusal : public std::runtime_error {
  public:

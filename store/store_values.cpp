@@ -37,11 +37,6 @@ std::optional<RunEnd> RunEndOfWord(const std::string& word) {
   return std::nullopt;
 }
 
-void BindRecord(SqliteStatement& statement, int firstIndex, const ProducerRecord& record) {
-  int index = firstIndex;
-  for (const std::string* field : record.Columns()) statement.Bind(index++, *field);
-}
-
 ProducerRecord ReadRecord(const SqliteStatement& statement, int firstColumn) {
   ProducerRecord record;
   int column = firstColumn;

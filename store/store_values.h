@@ -1,6 +1,6 @@
 // How the results store writes the journal's values into its columns and reads them
-// back: times as milliseconds since 1970 (UTC), run ends as short words, a record as its
-// fifteen columns in order. Pure functions, any thread.
+// back: times as milliseconds since 1970 (UTC), run ends as short words, a record read
+// from its fifteen columns in order. Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,5 @@ JournalTime JournalTimeOf(std::int64_t storeTime);
 const char* RunEndWord(RunEnd how);
 std::optional<RunEnd> RunEndOfWord(const std::string& word);
 
-// Binds the record's fields to the parameters firstIndex .. firstIndex + 14.
-void BindRecord(SqliteStatement& statement, int firstIndex, const ProducerRecord& record);
 // Reads a record from the columns firstColumn .. firstColumn + 14.
 ProducerRecord ReadRecord(const SqliteStatement& statement, int firstColumn);

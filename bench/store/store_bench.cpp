@@ -18,27 +18,10 @@
 #include <string>
 
 #include "bench/process_usage.h"
+#include "bench/store/bench_card_record.h"
 #include "store/results_store.h"
 
 namespace {
-
-std::string Repeated(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-// About 900 bytes of Russian text, as a real card gives.
-ProducerRecord CardRecord(int number) {
-  const std::string n = std::to_string(number);
-  return {"Продукты питания", "Молочная продукция", "Сыры и творог", "Московская область",
-          "Сергиев Посад", "ООО «Агрофирма «Заря-" + n + "»",
-          Repeated("Производим натуральные сыры, творог и сливочное масло. ", 4) + n,
-          "Общество с ограниченной ответственностью «Заря-" + n + "»", "50" + n,
-          "141300, Московская обл., г. Сергиев Посад, ул. Заводская, д. " + n, "+7 (496) 000-" + n,
-          "+7 (900) 000-" + n, "zarya" + n + "@example.ru", "https://zarya" + n + ".example.ru",
-          "https://127.0.0.1:1/producer/zarya-" + n};
-}
 
 std::filesystem::path BenchFolder() {
   const char* named = std::getenv("STORE_BENCH_DIR");

@@ -118,6 +118,11 @@ class RecordingWorkbook : public ResultsWorkbook {
     record_->rows.push_back(row);
   }
 
+  void WriteChanges(const ChangeReport&) override {
+    std::lock_guard lock(record_->mutex);
+    record_->calls.push_back("WriteChanges");
+  }
+
   std::filesystem::path Finish(bool anyCardParsed) override {
     std::string logText;
     std::filesystem::path path;

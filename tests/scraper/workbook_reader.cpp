@@ -66,12 +66,15 @@ std::string RunReader(const char* script, const std::filesystem::path& file) {
 
 void Add(ReadWorkbook& book, const std::vector<std::string>& f) {
   const std::string& kind = f[0];
+  ReadSheet& sheet = book.laterSheets.empty() ? book : book.laterSheets.back();
   if (kind == "sheets" && f.size() == 2) book.sheets = std::stoi(f[1]);
-  else if (kind == "freeze" && f.size() == 2) book.frozenPane = f[1];
-  else if (kind == "filter" && f.size() == 2) book.autoFilter = f[1];
-  else if (kind == "select" && f.size() == 4) book.selections.push_back({f[1], f[2], f[3]});
-  else if (kind == "column" && f.size() == 3) book.columnFormats[f[1]] = f[2];
-  else if (kind == "cell" && f.size() == 5) book.cells[f[1]] = {f[2], f[3], f[4]};
+  else if (kind == "active" && f.size() == 2) book.activeSheet = std::stoi(f[1]);
+  else if (kind == "sheet" && f.size() == 2) book.laterSheets.emplace_back().title = f[1];
+  else if (kind == "freeze" && f.size() == 2) sheet.frozenPane = f[1];
+  else if (kind == "filter" && f.size() == 2) sheet.autoFilter = f[1];
+  else if (kind == "select" && f.size() == 4) sheet.selections.push_back({f[1], f[2], f[3]});
+  else if (kind == "column" && f.size() == 3) sheet.columnFormats[f[1]] = f[2];
+  else if (kind == "cell" && f.size() == 5) sheet.cells[f[1]] = {f[2], f[3], f[4]};
   else throw std::runtime_error("unexpected reader line: " + kind);
 }
 

@@ -13,19 +13,29 @@ struct ReadCell {
   std::string type;          // openpyxl's data type: "s" for text
   std::string numberFormat;  // "General", "@", ...
   std::string value;
+  bool operator==(const ReadCell&) const = default;
 };
 
 struct ReadSelection {
   std::string pane, activeCell, range;
+  bool operator==(const ReadSelection&) const = default;
 };
 
-struct ReadWorkbook {
-  int sheets = 0;
+struct ReadSheet {
+  std::string title;  // of a later sheet; empty for the first
   std::string frozenPane;
   std::string autoFilter;
   std::vector<ReadSelection> selections;
   std::map<std::string, std::string> columnFormats;  // letter -> number format
   std::map<std::string, ReadCell> cells;             // "A1" -> cell, cells with a value only
+  bool operator==(const ReadSheet&) const = default;
+};
+
+// The first sheet's facts, and the later sheets in order.
+struct ReadWorkbook : ReadSheet {
+  int sheets = 0;
+  int activeSheet = 0;  // shown when the file opens
+  std::vector<ReadSheet> laterSheets;
 };
 
 ReadWorkbook ReadXlsx(const std::filesystem::path& file);

@@ -225,6 +225,95 @@ TEST_F(WorkbookTest, FailureToCompleteTheFileIsLoggedAndCleanedUp) {
   EXPECT_TRUE(TempIsEmpty());
 }
 
+// One row of each kind; the changed values look like numbers and one of them is empty.
+ChangeReport SampleChanges() {
+  ChangeReport report;
+  report.rows = {
+      {ChangeKind::New, "https://127.0.0.1/producers/8", "ООО «Новая»", "", "", ""},
+      {ChangeKind::Gone, "https://127.0.0.1/producers/3", "ИП Петров", "", "", ""},
+      {ChangeKind::Changed, "https://127.0.0.1/producers/42", "ООО «Сыроварня»", "Телефон",
+       "0012345", "0012346"},
+      {ChangeKind::Changed, "https://127.0.0.1/producers/42", "ООО «Сыроварня»", "ИНН", "",
+       "007712345678"},
+  };
+  report.counts = {1, 1, 1};
+  return report;
+}
+
+TEST_F(WorkbookTest, TheChangesSheetFollowsTheFirstSheetAndLeavesItAsItIs) {
+  std::vector<fs::path> files;
+  for (bool withChanges : {false, true}) {
+    auto workbook = MakeWorkbook(temp_ / (withChanges ? "with" : "without"));
+    fs::create_directory(temp_ / (withChanges ? "with" : "without"));
+    workbook->Open();
+    workbook->WriteRow(FullRecord());
+    workbook->WriteRow(FullRecord());
+    if (withChanges) workbook->WriteChanges(SampleChanges());
+    files.push_back(workbook->Finish(true));
+    ASSERT_FALSE(files.back().empty());
+  }
+  EXPECT_TRUE(log_.empty());
+  const ReadWorkbook without = ReadXlsx(files[0]);
+  const ReadWorkbook with = ReadXlsx(files[1]);
+  EXPECT_EQ(without.sheets, 1);
+  ASSERT_EQ(with.sheets, 2);
+  EXPECT_EQ(with.activeSheet, 0);
+  EXPECT_TRUE(static_cast<const ReadSheet&>(with) == static_cast<const ReadSheet&>(without));
+
+  const ReadSheet& changes = with.laterSheets.at(0);
+  EXPECT_EQ(changes.title, "Изменения");
+  EXPECT_EQ(changes.frozenPane, "A2");
+  EXPECT_EQ(changes.autoFilter, "A1:F1");
+  ASSERT_FALSE(changes.selections.empty());
+  EXPECT_EQ(changes.selections.back().activeCell, "A2");
+  for (const char* letter : {"A", "B", "C", "D", "E", "F"}) {
+    EXPECT_EQ(changes.columnFormats.at(letter), "@") << letter;
+  }
+  EXPECT_EQ(changes.columnFormats.at("G"), "General");
+  const std::vector<std::vector<std::string>> expected = {
+      {"Изменение", "Карточка на сайте", "Название", "Поле", "Было", "Стало"},
+      {"новый", "https://127.0.0.1/producers/8", "ООО «Новая»", "", "", ""},
+      {"пропал", "https://127.0.0.1/producers/3", "ИП Петров", "", "", ""},
+      {"изменён", "https://127.0.0.1/producers/42", "ООО «Сыроварня»", "Телефон", "0012345",
+       "0012346"},
+      {"изменён", "https://127.0.0.1/producers/42", "ООО «Сыроварня»", "ИНН", "", "007712345678"}};
+  std::size_t filled = 0;
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    for (std::size_t column = 0; column < expected[row].size(); ++column) {
+      const std::string reference = ColumnLetters(static_cast<int>(column) + 1) + std::to_string(row + 1);
+      SCOPED_TRACE(reference);
+      if (expected[row][column].empty()) {
+        EXPECT_EQ(changes.cells.count(reference), 0u);
+        continue;
+      }
+      ++filled;
+      const ReadCell& cell = changes.cells.at(reference);
+      EXPECT_EQ(cell.value, expected[row][column]);
+      EXPECT_EQ(cell.type, "s");
+      EXPECT_EQ(cell.numberFormat, "@");
+    }
+  }
+  EXPECT_EQ(changes.cells.size(), filled);
+}
+
+TEST_F(WorkbookTest, AnOverlongChangeIsCutAndLoggedWithItsSheet) {
+  auto workbook = MakeWorkbook();
+  workbook->Open();
+  workbook->WriteRow(FullRecord());
+  ChangeReport report;
+  report.rows = {{ChangeKind::Changed, "https://127.0.0.1/producers/42", "ООО «Сыроварня»",
+                  "Описание", Repeated("ж", kCellTextLimit + 1), "коротко"}};
+  workbook->WriteChanges(report);
+  const fs::path file = workbook->Finish(true);
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("Лист «Изменения», строка 2, столбец E («Было»)"), std::string::npos)
+      << log_[0];
+  const ReadWorkbook book = ReadXlsx(file);
+  EXPECT_EQ(book.laterSheets.at(0).cells.at("E2").value, Repeated("ж", kCellTextLimit));
+  EXPECT_EQ(book.laterSheets.at(0).cells.at("F2").value, "коротко");
+}
+
 TEST(ColumnLettersTest, MatchesA1ReferenceStyle) {
   const std::pair<int, const char*> cases[] = {{1, "A"},   {15, "O"},  {26, "Z"},
                                                {27, "AA"}, {52, "AZ"}, {53, "BA"},

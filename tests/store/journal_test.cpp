@@ -7,8 +7,9 @@
 
 #include <thread>
 
+#include "store/store_file.h"
 #include "store/store_values.h"
-
+#include "tests/store/raw_database.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -226,6 +227,68 @@ TEST_F(JournalTest, LinesFromAnotherThreadKeepTheirOrderBesideTheRecords) {
   EXPECT_EQ(run->records.size(), static_cast<std::size_t>(kCards));
   ASSERT_EQ(run->logLines.size(), 400u);
   for (int i = 0; i < 400; ++i) EXPECT_EQ(run->logLines[static_cast<std::size_t>(i)], "window line " + std::to_string(i));
+}
+
+TEST_F(JournalTest, AnEndedRunsLinesComeBackExactlyOnceItIsPacked) {
+  const std::vector<std::string> lines = {"", "a\tb", "две\nстроки", "\r",
+                                          std::string("nul\0inside", 10), std::string(100000, 'x'),
+                                          CardLine(0)};
+  std::int64_t id = 0;
+  {
+    auto store = OpenStore(File());
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+    for (const std::string& line : lines) store->LogLine(line);
+    EXPECT_NO_NOTES(store->CardListReady(CardUrls(1)));
+    id = store->ListRuns()->back().id;
+    EXPECT_EQ(*store->RunLogLines(id), lines);  // still rows
+    EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(1)));
+    EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(2)));
+    EXPECT_EQ(*store->RunLogLines(id), lines);
+  }
+  EXPECT_EQ(RawDatabase(File()).Number("SELECT count(*) FROM log_lines"), 0);  // packed
+  auto store = OpenStore(File());
+  EXPECT_EQ(*store->RunLogLines(id), lines);
+  EXPECT_EQ(*store->RunRecords(id), std::vector<ProducerRecord>{SampleRecord(0)});
+}
+
+TEST_F(JournalTest, ADamagedPackFailsItsOwnQueriesOnlyAndRunsGoOn) {
+  auto store = OpenStore(File());
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(2)));
+  EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(1)));
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(2)));
+  RawDatabase(File()).Execute("UPDATE run_packs SET entries = x'01ff', lines = x'0105789c'");
+
+  for (const std::string& reason : {store->RunLogLines(1).reason(), store->RunRecords(1).reason(),
+                                    store->CompareRuns(1, 1).reason()}) {
+    EXPECT_NE(reason.find("повреждена"), std::string::npos) << reason;
+  }
+  ASSERT_TRUE(store->ListRuns());
+  // The next run of the same categories starts, ends, and has nothing to compare with.
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart(10)));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(1)));
+  EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(11)));
+  const RunComparison comparison = store->CompareWithPreviousRun();
+  EXPECT_NO_NOTES(comparison.notes);
+  EXPECT_FALSE(comparison.previous);
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(12)));
+  EXPECT_EQ(*store->RunRecords(2), std::vector<ProducerRecord>{SampleRecord(0)});
+}
+
+TEST_F(JournalTest, TheWriteAheadLogIsFoldedBackWhileARunGoes) {
+  constexpr int kCards = 3000;
+  auto store = OpenStore(File());
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+  EXPECT_NO_NOTES(store->CardListReady(CardUrls(kCards)));
+  std::uintmax_t largest = 0;
+  for (int position = 0; position < kCards; ++position) {
+    store->LogLine(CardLine(position));
+    EXPECT_NO_NOTES(store->RecordFetched(position, SampleRecord(position), At(position)));
+    largest = std::max(largest, std::filesystem::file_size(WalFileOf(File())));
+  }
+  // SQLite folds the log back into the file at every commit past 1,000 pages, unless a
+  // statement left open holds a read: then it would keep every page of the run.
+  EXPECT_LT(largest, 8u << 20);
 }
 
 // A caller's mistake fails like a full disk: one note, then silence, and the run keeps

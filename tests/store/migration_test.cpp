@@ -1,8 +1,14 @@
-// A store written by the first version of the program, opened by this one: its runs stay
-// readable and resumable, and the card sightings are built from its ended runs.
+// Stores written by earlier versions of the program (dumps in tests/store/data), opened by
+// this one. The first version's: its runs stay readable and resumable, and the card
+// sightings are built from its ended runs. The second version's: every run, record, log
+// line and date reads back as the file held it, each distinct content is stored once,
+// the ended runs are packed and get their change counts, and the interrupted run goes on.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
+#include <map>
+
+#include "store/store_schema.h"
+#include "tests/store/raw_database.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -10,23 +16,24 @@ namespace {
 using namespace store_test;
 
 JournalTime Millis(std::int64_t ms) { return JournalTime(std::chrono::milliseconds(ms)); }
+JournalTime Millis(const std::string& ms) { return Millis(std::stoll(ms)); }
 
-class MigrationTest : public ::testing::Test {
+// A store file made from the dump `Dump()`.
+class DumpedStoreTest : public ::testing::Test {
  protected:
+  virtual const char* Dump() const = 0;
   void SetUp() override {
-    const std::string sql = FileBytes(std::filesystem::path(STORE_TEST_DATA) / "version1.sql");
+    const std::string sql = FileBytes(std::filesystem::path(STORE_TEST_DATA) / Dump());
     ASSERT_FALSE(sql.empty());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(code, SQLITE_OK) << error;
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RawDatabase(File()).Execute(sql);
   }
   std::filesystem::path File() const { return folder_.path() / "runs.sqlite"; }
 
   TempFolder folder_;
+};
+
+class MigrationTest : public DumpedStoreTest {
+  const char* Dump() const override { return "version1.sql"; }
 };
 
 TEST_F(MigrationTest, KeepsTheRunsAndTheirRecords) {
@@ -96,12 +103,165 @@ TEST_F(MigrationTest, IsWrittenOnceAndThenOpensAsTheCurrentVersion) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(version, 0), kStoreSchemaVersion);
   sqlite3_finalize(version);
   sqlite3_close(db);
   auto store = OpenStore(File());
   ASSERT_TRUE(store);
   EXPECT_TRUE(*store->Sighting("https://127.0.0.1:1/producer/a"));
+}
+
+class MigrationFromVersion2Test : public DumpedStoreTest {
+  const char* Dump() const override { return "version2.sql"; }
+};
+
+std::vector<std::string> Fields(const ProducerRecord& record) {
+  std::vector<std::string> fields;
+  for (const std::string* field : record.Columns()) fields.push_back(*field);
+  return fields;
+}
+
+TEST_F(MigrationFromVersion2Test, KeepsEveryRunRecordLineAndDate) {
+  std::vector<std::vector<std::string>> runs, sightings, interruptedRecords, interruptedCards;
+  std::map<std::int64_t, std::vector<std::vector<std::string>>> records;
+  std::map<std::int64_t, std::vector<std::string>> lines;
+  {  // What the file holds, read with plain SQL before this program opens it.
+    RawDatabase before(File());
+    runs = before.Rows("SELECT id, started_at, ended_at, outcome, card_count FROM runs ORDER BY id");
+    for (std::vector<std::string>& row :
+         before.Rows("SELECT run_id, section, subsection, subsection2, region, city, name, "
+                     "description, legal_entity, inn, address, phone, whatsapp, email, website, "
+                     "card_url FROM records ORDER BY run_id, position")) {
+      const std::int64_t run = std::stoll(row[0]);
+      records[run].emplace_back(row.begin() + 1, row.end());
+    }
+    for (const std::vector<std::string>& row :
+         before.Rows("SELECT run_id, line FROM log_lines ORDER BY run_id, seq"))
+      lines[std::stoll(row[0])].push_back(row[1]);
+    sightings = before.Rows("SELECT url, first_seen, last_seen FROM card_sightings");
+    interruptedRecords =
+        before.Rows("SELECT position, fetched_at FROM records WHERE run_id = 5 ORDER BY position");
+    interruptedCards = before.Rows("SELECT url FROM card_urls WHERE run_id = 5 ORDER BY position");
+  }
+  ASSERT_EQ(runs.size(), 6u);
+  ASSERT_EQ(sightings.size(), 4u);
+
+  auto store = OpenStore(File());
+  ASSERT_TRUE(store);
+  const std::vector<RunSummary> listed = *store->ListRuns();
+  ASSERT_EQ(listed.size(), runs.size());
+  const std::map<std::string, std::optional<RunEnd>> ends = {
+      {"done", RunEnd::Done}, {"stopped", RunEnd::Stopped}, {"failed", RunEnd::Failed},
+      {"dismissed", RunEnd::Dismissed}, {"NULL", std::nullopt}};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::int64_t id = std::stoll(runs[i][0]);
+    SCOPED_TRACE(id);
+    EXPECT_EQ(listed[i].id, id);
+    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
+    EXPECT_EQ(listed[i].endedAt,
+              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
+    EXPECT_EQ(listed[i].how, ends.at(runs[i][3]));
+    EXPECT_EQ(listed[i].cards,
+              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
+    EXPECT_EQ(listed[i].records, static_cast<int>(records[id].size()));
+    std::vector<std::vector<std::string>> read;
+    const StoreResult<std::vector<ProducerRecord>> stored = store->RunRecords(id);
+    ASSERT_TRUE(stored);
+    for (const ProducerRecord& record : *stored) read.push_back(Fields(record));
+    EXPECT_EQ(read, records[id]);
+    EXPECT_EQ(*store->RunLogLines(id), lines[id]);
+  }
+  for (const std::vector<std::string>& seen : sightings) {
+    SCOPED_TRACE(seen[0]);
+    const std::optional<CardSighting> sighting = *store->Sighting(seen[0]);
+    ASSERT_TRUE(sighting);
+    EXPECT_EQ(sighting->firstSeen, Millis(seen[1]));
+    EXPECT_EQ(sighting->lastSeen, Millis(seen[2]));
+  }
+  for (const char* unseen : {"c", "f"}) {  // listed only, or recorded by an interrupted run
+    EXPECT_FALSE(*store->Sighting(std::string("https://127.0.0.1:1/producer/") + unseen));
+  }
+
+  // The interrupted run with a card list, as the question offers it: another instance
+  // holds the later one.
+  auto other = OpenStore(File());
+  ASSERT_EQ(other->ClaimInterruptedRun()->id, 6);
+  const std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->id, 5);
+  std::vector<std::string> cards;
+  for (const auto& row : interruptedCards) cards.push_back(row[0]);
+  EXPECT_EQ(run->cardUrls, cards);
+  ASSERT_EQ(run->records.size(), interruptedRecords.size());
+  for (std::size_t i = 0; i < run->records.size(); ++i) {
+    EXPECT_EQ(run->records[i].position, std::stoi(interruptedRecords[i][0]));
+    EXPECT_EQ(run->records[i].fetchedAt, Millis(interruptedRecords[i][1]));
+  }
+  EXPECT_EQ(run->logLines, lines[5]);
+}
+
+TEST_F(MigrationFromVersion2Test, StoresEachContentOnceAndPacksTheEndedRuns) {
+  { ASSERT_TRUE(OpenStore(File())); }
+  RawDatabase after(File());
+  EXPECT_EQ(after.Number("PRAGMA user_version"), kStoreSchemaVersion);
+  // Cards a to f; a, d, e and f have one content each, b two.
+  EXPECT_EQ(after.Number("SELECT count(*) FROM cards"), 6);
+  EXPECT_EQ(after.Number("SELECT count(*) FROM versions"), 6);
+  EXPECT_EQ(after.Rows("SELECT run_id FROM run_packs ORDER BY run_id"),
+            (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}}));
+  EXPECT_EQ(after.Rows("SELECT DISTINCT run_id FROM log_lines ORDER BY run_id"),
+            (std::vector<std::vector<std::string>>{{"5"}, {"6"}}));
+  EXPECT_EQ(after.Number("SELECT count(*) FROM sqlite_schema WHERE name IN "
+                         "('records', 'card_urls', 'card_sightings')"),
+            0);
+}
+
+TEST_F(MigrationFromVersion2Test, TheEndedRunsGetTheirChangeCounts) {
+  auto store = OpenStore(File());
+  const std::vector<RunSummary> runs = *store->ListRuns();
+  // 2 against 1 (the same categories in another order): d is new, b changed; nobody is
+  // gone, as no earlier run says it completed its listing. 4 against 2: e is new; a has
+  // no record in 4. 1 had nothing before it, 3 (a failed test export) no card list.
+  ASSERT_TRUE(runs[1].changes);
+  EXPECT_EQ(runs[1].changes->comparedRun, 1);
+  EXPECT_EQ(runs[1].changes->comparedStartedAt, runs[0].startedAt);
+  EXPECT_EQ(runs[1].changes->counts, (ChangeCounts{1, 0, 1}));
+  ASSERT_TRUE(runs[3].changes);
+  EXPECT_EQ(runs[3].changes->comparedRun, 2);
+  EXPECT_EQ(runs[3].changes->counts, (ChangeCounts{1, 0, 0}));
+  for (std::size_t i : {0u, 2u, 4u, 5u}) EXPECT_FALSE(runs[i].changes) << i;
+
+  const std::string url = "https://127.0.0.1:1/producer/";
+  const ChangeReport report = *store->CompareRuns(1, 2);
+  EXPECT_EQ(report.rows,
+            (std::vector<ChangeRow>{
+                {ChangeKind::New, url + "d", "ООО «d»", "", "", ""},
+                {ChangeKind::Changed, url + "b", "ООО «b»", "ИНН", "0771", "00123"},
+                {ChangeKind::Changed, url + "b", "ООО «b»", "Телефон", "+7 2", "+7 22"}}));
+}
+
+TEST_F(MigrationFromVersion2Test, TheInterruptedRunGoesOnAndReusesTheStoredContent) {
+  auto store = OpenStore(File());
+  ASSERT_EQ(store->ClaimInterruptedRun()->id, 6);
+  EXPECT_NO_NOTES(store->DismissInterruptedRun(6, At(700)));
+  ASSERT_EQ(store->ClaimInterruptedRun()->id, 5);
+  EXPECT_NO_NOTES(store->RunContinued(5));
+  const std::vector<ProducerRecord> earlier = *store->RunRecords(1);
+  store->LogLine("a again");
+  EXPECT_NO_NOTES(store->RecordFetched(0, earlier[0], At(800)));  // card a, as run 1 saw it
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(801)));
+
+  const std::vector<ProducerRecord> records = *store->RunRecords(5);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], earlier[0]);
+  EXPECT_EQ(records[2].cardUrl, "https://127.0.0.1:1/producer/f");
+  EXPECT_EQ(store->RunLogLines(5)->back(), "a again");
+  const std::optional<CardSighting> f = *store->Sighting("https://127.0.0.1:1/producer/f");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->firstSeen, Millis(1700000511000));
+  EXPECT_EQ(store->Sighting("https://127.0.0.1:1/producer/a")->value().lastSeen, At(800));
+  store.reset();
+  EXPECT_EQ(RawDatabase(File()).Number("SELECT count(*) FROM versions"), 6);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // When a run starts, the store keeps the last 19 ended runs (by end), so that with that
 // run it holds the last 20; an interrupted run older than every kept one goes too, unless
 // a living instance holds it, and every deleted run's lock file goes with it. The
-// sightings of every card an ended run recorded stay, deleted runs' too.
+// sightings of every card an ended run recorded stay, deleted runs' too; the versions and
+// cards no kept run refers to go with the runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "tests/store/raw_database.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -121,6 +123,51 @@ TEST(RetentionTest, ASightingSpansTheFirstAndLastRecordOfACard) {
   ASSERT_TRUE(sighting);
   EXPECT_EQ(sighting->firstSeen, At(100));
   EXPECT_EQ(sighting->lastSeen, At(501));
+}
+
+TEST(RetentionTest, VersionsAndCardsNoKeptRunRefersToGoWithTheRuns) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "runs.sqlite";
+  const auto withPhone = [](const std::string& phone) {
+    ProducerRecord record = SampleRecord(0);
+    record.phone = phone;
+    return record;
+  };
+  auto store = OpenStore(file);
+  // The oldest run: card 0 as first seen, card 1 listed only, card 2 only here.
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart(0)));
+  EXPECT_NO_NOTES(store->CardListReady({CardUrl(0), CardUrl(1), CardUrl(2)}));
+  EXPECT_NO_NOTES(store->RecordFetched(0, withPhone("first"), At(1)));
+  EXPECT_NO_NOTES(store->RecordFetched(2, SampleRecord(2), At(2)));
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(3)));
+  // A run another instance goes on with, which saw card 0 otherwise and listed card 3.
+  auto other = OpenStore(file);
+  EXPECT_NO_NOTES(other->RunStarted(SampleStart(10)));
+  EXPECT_NO_NOTES(other->CardListReady({CardUrl(0), CardUrl(3)}));
+  EXPECT_NO_NOTES(other->RecordFetched(0, withPhone("interrupted"), At(11)));
+  for (int run = 0; run < kKeptEndedRuns - 1; ++run) {  // with the oldest: 20 ended runs
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart(100 + run * 10)));
+    EXPECT_NO_NOTES(store->CardListReady({CardUrl(0)}));
+    EXPECT_NO_NOTES(store->RecordFetched(0, withPhone("later"), At(101 + run * 10)));
+    EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(102 + run * 10)));
+  }
+  RawDatabase raw(file);
+  const auto phones = [&] {
+    return raw.Rows("SELECT versions.phone FROM versions JOIN cards ON cards.id = versions.card_id "
+                    "ORDER BY versions.id");
+  };
+  const auto cards = [&] { return raw.Rows("SELECT url FROM cards ORDER BY id"); };
+  ASSERT_EQ(phones().size(), 4u);  // nothing is deleted while every run is kept
+  EXPECT_NO_NOTES(store->RunStarted(SampleStart(1000)));  // the oldest run goes
+
+  EXPECT_EQ(phones(), (std::vector<std::vector<std::string>>{{"interrupted"}, {"later"}}));
+  EXPECT_EQ(cards(), (std::vector<std::vector<std::string>>{{CardUrl(0)}, {CardUrl(2)}, {CardUrl(3)}}));
+  ASSERT_TRUE(*store->Sighting(CardUrl(2)));  // recorded by an ended run: kept for good
+  EXPECT_EQ((*store->Sighting(CardUrl(2)))->lastSeen, At(2));
+  EXPECT_EQ((*store->Sighting(CardUrl(0)))->firstSeen, At(1));
+  EXPECT_EQ((*store->Sighting(CardUrl(0)))->lastSeen, At(101 + (kKeptEndedRuns - 2) * 10));
+  EXPECT_EQ(store->RunRecords(2)->at(0).phone, "interrupted");
+  EXPECT_EQ(store->RunRecords(3)->at(0).phone, "later");
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "store/run_content.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// The run's pack, when it has one: its entries (column 0) and lines (column 1).
+std::optional<std::string> PackOf(SqliteConnection& connection, std::int64_t runId, int column) {
+  SqliteStatement pack(connection, "SELECT entries, lines FROM run_packs WHERE run_id = ?1");
+  pack.Bind(1, runId);
+  if (!pack.Step()) return std::nullopt;
+  return pack.Blob(column);
+}
+
+std::vector<RunEntry> EntryRows(SqliteConnection& connection, std::int64_t runId) {
+  SqliteStatement rows(connection,
+                       "SELECT c.card_id, r.version_id, r.fetched_at FROM run_cards AS c "
+                       "LEFT JOIN run_records AS r ON r.run_id = c.run_id AND r.position = c.position "
+                       "WHERE c.run_id = ?1 ORDER BY c.position");
+  rows.Bind(1, runId);
+  std::vector<RunEntry> entries;
+  while (rows.Step()) {
+    RunEntry entry{rows.Int(0), 0, 0};
+    if (!rows.IsNull(1)) {
+      entry.version = rows.Int(1);
+      entry.fetchedAt = rows.Int(2);
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<std::string> LineRows(SqliteConnection& connection, std::int64_t runId) {
+  SqliteStatement rows(connection, "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq");
+  rows.Bind(1, runId);
+  std::vector<std::string> lines;
+  while (rows.Step()) lines.push_back(rows.Text(0));
+  return lines;
+}
+
+std::int64_t RecordCount(const std::vector<RunEntry>& entries) {
+  std::int64_t records = 0;
+  for (const RunEntry& entry : entries) records += entry.version != 0 ? 1 : 0;
+  return records;
+}
+
+}  // namespace
+
+void RequireRun(SqliteConnection& connection, std::int64_t runId) {
+  SqliteStatement run(connection, "SELECT 1 FROM runs WHERE id = ?1");
+  if (!run.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+}
+
+std::vector<RunEntry> RunEntries(SqliteConnection& connection, std::int64_t runId) {
+  if (std::optional<std::string> pack = PackOf(connection, runId, 0)) return UnpackEntries(*pack);
+  return EntryRows(connection, runId);
+}
+
+std::vector<std::string> RunLines(SqliteConnection& connection, std::int64_t runId) {
+  if (std::optional<std::string> pack = PackOf(connection, runId, 1)) return UnpackLines(*pack);
+  return LineRows(connection, runId);
+}
+
+void PackEndedRuns(SqliteConnection& connection) {
+  SqliteStatement unpacked(connection,
+                           "SELECT id FROM runs WHERE ended_at IS NOT NULL "
+                           "AND id NOT IN (SELECT run_id FROM run_packs) ORDER BY id");
+  std::vector<std::int64_t> runs;
+  while (unpacked.Step()) runs.push_back(unpacked.Int(0));
+  for (const std::int64_t runId : runs) PackRun(connection, runId);
+}
+
+void PackRun(SqliteConnection& connection, std::int64_t runId) {
+  if (PackOf(connection, runId, 0)) return;
+  const std::vector<RunEntry> entries = EntryRows(connection, runId);
+  SqliteStatement(connection,
+                  "INSERT INTO run_packs (run_id, record_count, entries, lines) "
+                  "VALUES (?1, ?2, ?3, ?4)")
+      .Bind(1, runId)
+      .Bind(2, RecordCount(entries))
+      .BindBlob(3, PackEntries(entries))
+      .BindBlob(4, PackLines(LineRows(connection, runId)))
+      .Run();
+  for (const char* rows : {"DELETE FROM run_records WHERE run_id = ?1",
+                           "DELETE FROM run_cards WHERE run_id = ?1",
+                           "DELETE FROM log_lines WHERE run_id = ?1"}) {
+    SqliteStatement(connection, rows).Bind(1, runId).Run();
+  }
+}
