@@ -4,13 +4,13 @@
 #include <libsecret/secret.h>
 
 #include <condition_variable>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
 
 #include "app/keyring.h"
+#include "base/thread_safety.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ class Deadline {
  public:
   Deadline(GCancellable* cancellable, std::chrono::milliseconds limit)
       : watcher_([this, cancellable, limit](std::stop_token stop) {
-          std::unique_lock lock(mutex_);
-          passedOrStopped_.wait_for(lock, stop, limit, [] { return false; });
+          MutexLock lock(mutex_);
+          passedOrStopped_.wait_for(mutex_, stop, limit, [] { return false; });
           if (!stop.stop_requested()) g_cancellable_cancel(cancellable);
         }) {}
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;  // the wait's own: it guards no data, the stop request wakes the wait
   std::condition_variable_any passedOrStopped_;
   std::jthread watcher_;  // last: stopped and joined first
 };

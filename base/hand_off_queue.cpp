@@ -24,7 +24,7 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
   auto call = std::make_shared<Call>();
   call->callback = &callback;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (released_ || abandon.stop_requested()) return false;
     pending_.push_back(call);
   }
@@ -34,20 +34,7 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
     if (Withdraw(*call)) throw;  // never run: the caller learns why
     // Already taken, the window thread having been woken by another call: wait for it.
   }
-
-  // Declared before the lock, so that it is destroyed after the lock is released.
-  std::stop_callback onAbandon(abandon, [this] {
-    std::lock_guard inner(mutex_);
-    changed_.notify_all();
-  });
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
-    return call->done || ((released_ || abandon.stop_requested()) && !call->taken);
-  });
-  if (!call->done) {
-    call->abandoned = true;  // RunPending skips it; the callback reference dies with us
-    return false;
-  }
+  if (!Await(*call, abandon)) return false;
   // The error goes with the caller alone: the window thread keeps no reference to it, so
   // the caller's thread is the one that destroys it.
   const std::exception_ptr error = std::exchange(call->error, nullptr);
@@ -55,8 +42,23 @@ bool HandOffQueue::InvokeAndWait(const std::function<void()>& callback, std::sto
   return true;
 }
 
+bool HandOffQueue::Await(Call& call, const std::stop_token& abandon) {
+  // Declared before the lock, so that it is destroyed after the lock is released.
+  std::stop_callback onAbandon(abandon, [this] {
+    MutexLock inner(mutex_);
+    changed_.notify_all();
+  });
+  MutexLock lock(mutex_);
+  while (!call.done && !((released_ || abandon.stop_requested()) && !call.taken)) {
+    changed_.wait(mutex_);
+  }
+  if (call.done) return true;
+  call.abandoned = true;  // RunPending skips it; the callback reference dies with us
+  return false;
+}
+
 bool HandOffQueue::Withdraw(Call& call) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (call.taken) return false;
   call.abandoned = true;  // RunPending skips it, should it still be queued
   std::erase_if(pending_,
@@ -68,7 +70,7 @@ void HandOffQueue::RunPending() {
   for (;;) {
     std::shared_ptr<Call> call;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       while (!pending_.empty() && pending_.front()->abandoned) pending_.pop_front();
       if (pending_.empty()) return;
       call = std::move(pending_.front());
@@ -80,14 +82,14 @@ void HandOffQueue::RunPending() {
     } catch (...) {
       call->error = std::current_exception();
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     call->done = true;
     changed_.notify_all();
   }
 }
 
 void HandOffQueue::ReleaseAll() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   released_ = true;
   pending_.clear();
   changed_.notify_all();

@@ -7,10 +7,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "base/hand_off.h"
+#include "base/thread_safety.h"
 
 class HandOffQueue : public WindowHandOff {
  public:
@@ -23,26 +23,29 @@ class HandOffQueue : public WindowHandOff {
   explicit HandOffQueue(std::function<void()> wake);
   ~HandOffQueue() override;
 
-  bool InvokeAndWait(const std::function<void()>& callback, std::stop_token abandon = {}) override;
+  bool InvokeAndWait(const std::function<void()>& callback, std::stop_token abandon = {}) override
+      EXCLUDES(mutex_);
 
   // Window thread: runs every callback queued so far, in the order queued.
-  void RunPending();
+  void RunPending() EXCLUDES(mutex_);
 
   // Window thread: abandons every pending call and every later one, so that no thread
   // waits for the window any more (used when the program quits). Irreversible.
-  void ReleaseAll();
+  void ReleaseAll() EXCLUDES(mutex_);
 
   bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
 
  private:
-  struct Call;
+  struct Call;  // its state is guarded by mutex_ too
   // Takes a call that the window thread has not taken out of the queue; false when taken.
-  bool Withdraw(Call& call);
+  bool Withdraw(Call& call) EXCLUDES(mutex_);
+  // Waits until `call` is done, or abandoned before the window thread took it.
+  bool Await(Call& call, const std::stop_token& abandon) EXCLUDES(mutex_);
 
   std::function<void()> wake_;
   std::thread::id windowThread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::shared_ptr<Call>> pending_;
-  bool released_ = false;
+  Mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<std::shared_ptr<Call>> pending_ GUARDED_BY(mutex_);
+  bool released_ GUARDED_BY(mutex_) = false;
 };

@@ -94,7 +94,7 @@ ResultsStore::ResultsStore(std::filesystem::path file,
 ResultsStore::~ResultsStore() = default;
 
 JournalNotes ResultsStore::RunStarted(const RunStart& start) {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   LeaveOpenRun();
   claimed_.reset();
   std::string failure;
@@ -137,7 +137,7 @@ void ResultsStore::StartRun(const RunStart& start) {
 }
 
 JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   LeaveOpenRun();
   JournalNotes notes = TakeNotices();
   if (!claimed_ || claimed_->id != claimedRunId) {
@@ -159,23 +159,23 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
 }
 
 void ResultsStore::LogLine(const std::string& line) {
-  std::lock_guard lock(linesMutex_);
+  MutexLock lock(linesMutex_);
   if (acceptingLines_) keptLines_.push_back(line);
 }
 
 JournalNotes ResultsStore::CommitLines() {
   {
-    std::lock_guard lock(linesMutex_);
+    MutexLock lock(linesMutex_);
     if (keptLines_.empty()) return {};
   }
-  std::lock_guard lock(fileMutex_);
-  return WriteOpenRun([] {});
+  MutexLock lock(fileMutex_);
+  return WriteOpenRun([]() REQUIRES(fileMutex_) {});
 }
 
 JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrls,
                                          bool listingComplete) {
-  std::lock_guard lock(fileMutex_);
-  return WriteOpenRun([&] {
+  MutexLock lock(fileMutex_);
+  return WriteOpenRun([&]() REQUIRES(fileMutex_) {
     InsertCardList(Connection(), Versions(), run_->id, cardUrls, listingComplete);
     run_->findingsKept = false;
   });
@@ -183,8 +183,8 @@ JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrl
 
 JournalNotes ResultsStore::RecordFetched(int position, const ProducerRecord& record,
                                          JournalTime fetchedAt) {
-  std::lock_guard lock(fileMutex_);
-  return WriteOpenRun([&] {
+  MutexLock lock(fileMutex_);
+  return WriteOpenRun([&]() REQUIRES(fileMutex_) {
     CardVersions& versions = Versions();
     const std::int64_t version = versions.Version(versions.Card(record.cardUrl), record);
     Prepared(insertRecord_, kInsertRecord)
@@ -198,12 +198,12 @@ JournalNotes ResultsStore::RecordFetched(int position, const ProducerRecord& rec
 }
 
 RunComparison ResultsStore::CompareWithPreviousRun() {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   RunComparison comparison;
   if (!run_ || !run_->writing) return comparison;
   RunFindings findings;
   FieldCoverage previousCoverage;
-  comparison.notes = WriteOpenRun([&] {
+  comparison.notes = WriteOpenRun([&]() REQUIRES(fileMutex_) {
     findings = KeepFindings(Connection(), run_->id);
     if (findings.compared) previousCoverage = CoverageOf(Connection(), findings.compared->run);
   });
@@ -219,11 +219,11 @@ RunComparison ResultsStore::CompareWithPreviousRun() {
 }
 
 JournalNotes ResultsStore::RunEnded(RunEnd how, JournalTime endedAt) {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   if (!run_) return {};
   const bool wasWriting = run_->writing;
   JournalNotes notes =
-      WriteOpenRun([&] { MarkEnded(run_->id, how, endedAt, run_->findingsKept); });
+      WriteOpenRun([&]() REQUIRES(fileMutex_) { MarkEnded(run_->id, how, endedAt, run_->findingsKept); });
   if (wasWriting && notes.empty()) {
     PackQuietly(run_->id);
     run_->lock.ReleaseAndRemove();
@@ -296,12 +296,12 @@ CardVersions& ResultsStore::Versions() {
 }
 
 std::vector<std::string> ResultsStore::TakeLines() {
-  std::lock_guard lock(linesMutex_);
+  MutexLock lock(linesMutex_);
   return std::exchange(keptLines_, {});
 }
 
 void ResultsStore::AcceptLines(bool accept) {
-  std::lock_guard lock(linesMutex_);
+  MutexLock lock(linesMutex_);
   acceptingLines_ = accept;
   keptLines_.clear();
 }

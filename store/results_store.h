@@ -38,13 +38,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "scraper/change_report.h"
 #include "scraper/field_coverage.h"
+#include "base/thread_safety.h"
 #include "scraper/run_journal.h"
 #include "store/card_versions.h"
 #include "store/run_lock.h"
@@ -149,55 +150,64 @@ class ResultsStore final : public RunJournal {
   ResultsStore(std::filesystem::path file, std::unique_ptr<SqliteConnection> connection,
                JournalNotes notices);
 
-  std::vector<std::string> TakeLines();
-  void AcceptLines(bool accept);  // also drops the kept lines
+  std::vector<std::string> TakeLines() EXCLUDES(linesMutex_);
+  void AcceptLines(bool accept) EXCLUDES(linesMutex_);  // also drops the kept lines
   // With fileMutex_ held: runs `write` for the open run in one transaction after the kept
   // lines; on a failure stops writing the run and returns its note.
   template <class Write>
-  JournalNotes WriteOpenRun(Write&& write);
-  SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql);
-  CardVersions& Versions();  // on the current connection
+  JournalNotes WriteOpenRun(Write&& write) REQUIRES(fileMutex_);
+  SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql)
+      REQUIRES(fileMutex_);
+  // With fileMutex_ held: what `query` gives, or the failure it throws.
+  template <class Query>
+  StoreResult<std::invoke_result_t<Query&>> Answer(Query&& query) REQUIRES(fileMutex_);
+  CardVersions& Versions() REQUIRES(fileMutex_);  // on the current connection
   std::string FailureLine(const std::string& reason) const;
   JournalNotes FailureNote(const std::string& reason) const;
-  JournalNotes TakeNotices();
+  JournalNotes TakeNotices() REQUIRES(fileMutex_);
   std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
   // Ends the run and keeps its findings (unless `findingsKept`), in the caller's
   // transaction.
-  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt, bool findingsKept = false);
+  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt, bool findingsKept = false)
+      REQUIRES(fileMutex_);
   // Packs an ended run in a transaction of its own; a failure leaves it in rows, for the
   // next run start to pack.
-  void PackQuietly(std::int64_t runId);
+  void PackQuietly(std::int64_t runId) REQUIRES(fileMutex_);
   // The open run's end as a mark beside the store, when the store could not take it.
-  void LeaveEndMark(RunEnd how, JournalTime endedAt);
+  void LeaveEndMark(RunEnd how, JournalTime endedAt) REQUIRES(fileMutex_);
   // Writes the end of every unended run that left an end mark, and removes the marks
   // that are done with; returns the lock keys of the marked runs still unended.
-  std::vector<std::string> SettleEndMarks();
+  std::vector<std::string> SettleEndMarks() REQUIRES(fileMutex_);
   // Inside the run start's transaction: deletes what retention lets go and returns the
   // locks of the deleted runs, whose files go once the deletion is committed.
-  std::vector<RunLock> PruneOldRuns();
-  InterruptedRun LoadRun(std::int64_t runId);
-  void LeaveOpenRun();  // the open run stays interrupted
-  void StartRun(const RunStart& start);
+  std::vector<RunLock> PruneOldRuns() REQUIRES(fileMutex_);
+  InterruptedRun LoadRun(std::int64_t runId) REQUIRES(fileMutex_);
+  void LeaveOpenRun() REQUIRES(fileMutex_);  // the open run stays interrupted
+  void StartRun(const RunStart& start) REQUIRES(fileMutex_);
   // A file found damaged is moved aside and a new one made at the next run start.
-  void NoteDamage(const std::exception& error);
-  void ReplaceDamagedFile();  // needs damage_
-  SqliteConnection& Connection();  // throws when the file could not be opened again
+  void NoteDamage(const std::exception& error) REQUIRES(fileMutex_);
+  void ReplaceDamagedFile() REQUIRES(fileMutex_);  // needs damage_
+  // Throws when the file could not be opened again.
+  SqliteConnection& Connection() REQUIRES(fileMutex_);
 
   const std::filesystem::path file_;
-  std::mutex fileMutex_;  // guards everything below up to linesMutex_
-  std::unique_ptr<SqliteConnection> connection_;
-  std::unique_ptr<SqliteStatement> insertLine_;  // prepared once, for every line
-  std::unique_ptr<SqliteStatement> insertRecord_;
-  std::unique_ptr<CardVersions> versions_;  // on connection_, for the records
-  std::optional<std::string> damage_;  // why the file is taken for damaged
-  JournalNotes notices_;
-  std::optional<OpenRun> run_;
-  std::optional<Claim> claimed_;  // an interrupted run taken for the question
-  std::optional<std::string> claimHindrance_;  // why the latest claim could not look
+  Mutex fileMutex_;  // serialises the file and everything that goes with it
+  std::unique_ptr<SqliteConnection> connection_ GUARDED_BY(fileMutex_);
+  // Prepared once, for every line and every record.
+  std::unique_ptr<SqliteStatement> insertLine_ GUARDED_BY(fileMutex_);
+  std::unique_ptr<SqliteStatement> insertRecord_ GUARDED_BY(fileMutex_);
+  std::unique_ptr<CardVersions> versions_ GUARDED_BY(fileMutex_);  // on connection_
+  std::optional<std::string> damage_ GUARDED_BY(fileMutex_);  // why the file is taken for damaged
+  JournalNotes notices_ GUARDED_BY(fileMutex_);
+  std::optional<OpenRun> run_ GUARDED_BY(fileMutex_);
+  std::optional<Claim> claimed_ GUARDED_BY(fileMutex_);  // an interrupted run taken for the question
+  std::optional<std::string> claimHindrance_ GUARDED_BY(fileMutex_);  // why the latest claim could not look
 
-  std::mutex linesMutex_;  // guards the kept lines; never held while waiting for the file
-  bool acceptingLines_ = false;
-  std::vector<std::string> keptLines_;
+  // The kept lines; never held while waiting for the file, and taken after fileMutex_
+  // where both are held.
+  Mutex linesMutex_;
+  bool acceptingLines_ GUARDED_BY(linesMutex_) = false;
+  std::vector<std::string> keptLines_ GUARDED_BY(linesMutex_);
 };
 
 // The journal the program gives its runs: the store at `file`, or, when it cannot be

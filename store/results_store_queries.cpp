@@ -82,19 +82,19 @@ std::optional<RunChanges> ChangesOf(const SqliteStatement& row, int firstColumn)
   return changes;
 }
 
+}  // namespace
+
 template <class Query>
-auto Answer(Query&& query) -> StoreResult<decltype(query())> {
+StoreResult<std::invoke_result_t<Query&>> ResultsStore::Answer(Query&& query) {
   try {
     return query();
   } catch (const std::exception& error) {
-    return StoreResult<decltype(query())>::Failure(error.what());
+    return StoreResult<std::invoke_result_t<Query&>>::Failure(error.what());
   }
 }
 
-}  // namespace
-
 std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   claimed_.reset();
   claimHindrance_.reset();
   if (run_) return std::nullopt;
@@ -120,14 +120,14 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
 }
 
 std::optional<std::string> ResultsStore::ClaimHindrance() {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   if (claimHindrance_) return claimHindrance_;
   if (!notices_.empty()) return notices_.front();  // the damaged file moved aside at opening
   return std::nullopt;
 }
 
 JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) {
-  std::lock_guard lock(fileMutex_);
+  MutexLock lock(fileMutex_);
   if (!claimed_ || claimed_->id != claimedRunId) {
     return FailureNote(kNotClaimed);
   }
@@ -158,8 +158,8 @@ InterruptedRun ResultsStore::LoadRun(std::int64_t runId) {
 }
 
 StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     SqliteStatement runs(
         Connection(),
         "SELECT id, started_at, ended_at, outcome, card_count, "
@@ -185,8 +185,8 @@ StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
 }
 
 StoreResult<std::vector<ProducerRecord>> ResultsStore::RunRecords(std::int64_t runId) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     RequireRun(Connection(), runId);
     std::vector<ProducerRecord> records;
     for (StoredRecord& stored : RecordsOf(Connection(), runId)) {
@@ -197,8 +197,8 @@ StoreResult<std::vector<ProducerRecord>> ResultsStore::RunRecords(std::int64_t r
 }
 
 StoreResult<std::vector<std::string>> ResultsStore::RunLogLines(std::int64_t runId) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     RequireRun(Connection(), runId);
     return RunLines(Connection(), runId);
   });
@@ -206,8 +206,8 @@ StoreResult<std::vector<std::string>> ResultsStore::RunLogLines(std::int64_t run
 
 StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     SqliteStatement seen(Connection(),
                          "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
@@ -220,8 +220,8 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
 }
 
 StoreResult<std::optional<CardSighting>> ResultsStore::Sighting(const std::string& cardUrl) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     SqliteStatement seen(Connection(),
                          "SELECT first_seen, last_seen FROM cards "
                          "WHERE url = ?1 AND first_seen IS NOT NULL");
@@ -234,18 +234,18 @@ StoreResult<std::optional<CardSighting>> ResultsStore::Sighting(const std::strin
 }
 
 StoreResult<std::optional<std::int64_t>> ResultsStore::PreviousComparableRun(std::int64_t runId) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] { return ::PreviousComparableRun(Connection(), runId); });
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) { return ::PreviousComparableRun(Connection(), runId); });
 }
 
 StoreResult<ChangeReport> ResultsStore::CompareRuns(std::int64_t earlier, std::int64_t later) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] { return ::CompareRuns(Connection(), earlier, later); });
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) { return ::CompareRuns(Connection(), earlier, later); });
 }
 
 StoreResult<RunCoverage> ResultsStore::Coverage(std::int64_t runId) {
-  std::lock_guard lock(fileMutex_);
-  return Answer([&] {
+  MutexLock lock(fileMutex_);
+  return Answer([&]() REQUIRES(fileMutex_) {
     RunCoverage coverage{CoverageOf(Connection(), runId), ::PreviousComparableRun(Connection(), runId), {}};
     if (coverage.previousRun) coverage.previousCoverage = CoverageOf(Connection(), *coverage.previousRun);
     return coverage;
