@@ -1,7 +1,9 @@
-// Figures for the scraping run, printed: the card parser and the listing page step on
-// realistic 100 KB pages (pages per second), and whole runs over a local catalog of 3
-// categories x N listing pages x 20 producers with the program's real timings (100 ms
-// loop sleeps), each without and with the results store. The catalog server runs in a
+// Figures for the scraping run, printed: a run over a site whose every page takes 0.4 s
+// against its floor; the card parser and the listing page step on realistic 100 KB pages
+// (pages per second); and whole runs over a local catalog of 3 categories x N listing
+// pages x 20 producers with the program's real timings (100 ms loop sleeps), each without
+// and with the results store, their CPU per page beside that of a new TLS connection made
+// by OpenSSL's own client. The catalog server runs in a
 // child process, so the CPU time and memory measured are the run's own (run thread,
 // fetch workers with a full TLS handshake per page, real .xlsx workbook, the store's
 // commits with synchronous=FULL). The store goes into a new folder of the
@@ -12,11 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_catalog.h"
+#include "bench/openssl_floor.h"
 #include "bench/process_usage.h"
 #include "bench/tls_group.h"
 #include "fetch/curl_global.h"
@@ -155,13 +159,58 @@ void WholeRun(int pagesPerCategory, bool withStore) {
               static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
+  if (const std::optional<double> floorMs = OpensslConnectionMilliseconds(server.Port())) {
+    std::printf("  a new TLS connection by OpenSSL's own client (s_time -new): %.2f ms CPU; "
+                "the run's page %.2f x that (goal: at most 1.5)\n",
+                *floorMs, cpu * 1000 / pages / *floorMs);
+  }
   for (const std::filesystem::path& file : shown) std::filesystem::remove_all(file.parent_path());
+}
+
+// A site that takes 0.4 s for every page (a slow or far server): one category, so that
+// every page waits for the one before. The floor is the sum over pages of the larger of
+// the pacing (two loop sleeps) and the page's own time.
+void SlowSite(int listingPages) {
+  constexpr auto kPageTime = std::chrono::milliseconds(400);
+  const Catalog catalog = BenchCatalog(1, listingPages);
+  const std::map<std::string, std::string> site = CatalogSite(catalog);
+  std::map<std::string, Fault> slow;
+  for (const auto& [target, page] : site) slow[target] = Fault::Stalls(kPageTime);
+  CatalogServerProcess server{site, slow};
+  const TempFolder logFolder("bench-run-logs");
+  RunSetup setup;
+  setup.inputs.selection = {server.BaseUrl() + catalog.categories.front().path};
+  setup.logDirectory = logFolder.path();
+  setup.openResults = [](const std::filesystem::path& file, std::stop_token) {
+    std::filesystem::remove_all(file.parent_path());
+    return true;
+  };
+  setup.baseUrl = server.BaseUrl();
+  setup.fetch = TestClientFetchConfig();
+  setup.fetch.proxyFile = logFolder.path() / "no-proxy.txt";
+  setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
+
+  const int pages = listingPages * (1 + kBenchProducersPerPage);
+  const auto start = Clock::now();
+  std::shared_ptr<TScraper> run = TScraper::Create(setup);
+  run->Resume();
+  if (!run->WaitFinished(std::chrono::minutes(10))) {
+    std::printf("slow site: not finished in 10 minutes\n");
+    std::exit(1);
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double floor =
+      pages * std::max(2 * 0.100, std::chrono::duration<double>(kPageTime).count());
+  std::printf("slow site (every page 0.4 s), %d pages in one category: wall %.2f s, floor "
+              "%.2f s (%+.2f%%; goal: within 2%%)\n",
+              pages, wall, floor, (wall / floor - 1) * 100);
 }
 
 }  // namespace
 
 int main() {
   CurlGlobal curl;
+  SlowSite(5);
   ParserFigures();
   for (const int pages : {2, 4}) {
     WholeRun(pages, false);

@@ -15,7 +15,9 @@
 
 class CatalogServerProcess {
  public:
-  explicit CatalogServerProcess(const std::map<std::string, std::string>& pages) {
+  // `faults`: served for their targets as CatalogTestServer::SetFault serves them.
+  explicit CatalogServerProcess(const std::map<std::string, std::string>& pages,
+                                const std::map<std::string, Fault>& faults = {}) {
     int toParent[2];
     if (pipe(toParent) != 0) std::abort();
     pid_ = fork();
@@ -24,6 +26,7 @@ class CatalogServerProcess {
       close(toParent[0]);
       CatalogTestServer server;
       server.SetPages(pages);
+      for (const auto& [target, fault] : faults) server.SetFault(target, fault);
       const int port = server.Port();
       if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
       pause();
