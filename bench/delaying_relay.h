@@ -1,8 +1,10 @@
 // A TCP relay on 127.0.0.1 for the benchmarks: a far link in front of a local server.
 // Every chunk it reads from one side is passed on to the other `delay` after it arrived,
 // in order, both ways; a side's close is passed on the same way. A TCP handshake with the
-// relay itself is not delayed, so a new connection costs the TLS handshake's round trips
-// and the request's, not the TCP handshake's. Loopback only.
+// relay itself is not delayed, but a connection's first data from the client reaches the
+// target no sooner than three delays after it connected: as over a far link, where the
+// client sends only once the handshake's round trip is over. So a new connection costs
+// the TCP handshake's round trip, the TLS handshake's and the request's. Loopback only.
 //
 // Threads: the relay accepts on a thread of its own and relays each connection on four
 // (a reader and a writer each way); its members may be called from any thread.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <stdexcept>
@@ -43,11 +44,12 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // One way of a connection: what the reader took from `from`, held until it is due, then
-// written to `to` by the writer; an empty chunk passes the close on.
+// written to `to` by the writer; an empty chunk passes the close on. The first chunk is
+// not due before `firstNotBefore`.
 class Direction {
  public:
-  Direction(int from, int to, std::chrono::milliseconds delay)
-      : from_(from), to_(to), delay_(delay) {}
+  Direction(int from, int to, std::chrono::milliseconds delay, Clock::time_point firstNotBefore)
+      : from_(from), to_(to), delay_(delay), firstNotBefore_(firstNotBefore) {}
 
   void Start() {
     reader_ = std::jthread([this] { Read(); });
@@ -88,7 +90,8 @@ class Direction {
   void Push(std::string data) EXCLUDES(mutex_) {
     {
       MutexLock lock(mutex_);
-      chunks_.push_back({Clock::now() + delay_, std::move(data)});
+      chunks_.push_back({std::max(Clock::now() + delay_, firstNotBefore_), std::move(data)});
+      firstNotBefore_ = {};
     }
     changed_.notify_all();
   }
@@ -127,6 +130,7 @@ class Direction {
   const std::chrono::milliseconds delay_;
   mutable Mutex mutex_;
   std::condition_variable_any changed_;
+  Clock::time_point firstNotBefore_ GUARDED_BY(mutex_);
   std::deque<Chunk> chunks_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool ended_ GUARDED_BY(mutex_) = false;
@@ -139,8 +143,12 @@ class Direction {
 // Both ways of one relayed connection, and its two sockets.
 class DelayingRelay::Connection {
  public:
+  // The client's first data waits the round trip of a TCP handshake over the link first.
   Connection(int client, int target, std::chrono::milliseconds delay)
-      : client_(client), target_(target), up_(client, target, delay), down_(target, client, delay) {
+      : client_(client),
+        target_(target),
+        up_(client, target, delay, Clock::now() + 3 * delay),
+        down_(target, client, delay, {}) {
     up_.Start();
     down_.Start();
   }
