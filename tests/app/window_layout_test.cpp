@@ -11,22 +11,6 @@
 
 namespace {
 
-// A window on a session that makes no run: its folder has no categories, and its tests
-// click no start.
-class NoRunWindow {
- public:
-  MainFormSetup Setup() { return {"catalog.test", session_.get(), nullptr}; }
-
- private:
-  TempFolder folder_;
-  std::unique_ptr<ProgramSession> session_ = QuietSession(PortableFolders(folder_.path()));
-};
-
-MainFormSetup NoRunSetup() {
-  static NoRunWindow window;  // the session outlives every window of the test program
-  return window.Setup();
-}
-
 QRect Rect(int left, int top, int width, int height) { return QRect(left, top, width, height); }
 
 struct Place {

@@ -32,6 +32,16 @@ inline std::unique_ptr<ProgramSession> QuietSession(const ProgramFolders& folder
   return std::make_unique<ProgramSession>(folders, RunSetup{}, nullptr);
 }
 
+// The set-up of a window on a session that makes no run (its folder has no categories,
+// and the tests that use it click no start); the session outlives every window of the
+// test program.
+inline MainFormSetup NoRunSetup() {
+  static const TempFolder folder;
+  static const std::unique_ptr<ProgramSession> session =
+      QuietSession(PortableFolders(folder.path()));
+  return {"catalog.test", session.get(), nullptr};
+}
+
 struct SeenMessageBox {
   std::string title;
   std::string text;
