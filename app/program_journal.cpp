@@ -51,8 +51,8 @@ JournalNotes ProgramJournal::RecordFetched(int position, const ProducerRecord& r
 
 RunComparison ProgramJournal::CompareWithPreviousRun() { return Store().CompareWithPreviousRun(); }
 
-JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt) {
-  return Store().RunEnded(how, endedAt);
+JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) {
+  return Store().RunEnded(how, endedAt, lost);
 }
 
 std::optional<InterruptedRun> ProgramJournal::ClaimInterruptedRun() {

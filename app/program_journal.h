@@ -38,7 +38,8 @@ class ProgramJournal final : public RunJournal {
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
   RunComparison CompareWithPreviousRun() override;
-  JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
+  using RunJournal::RunEnded;
+  JournalNotes RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) override;
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
 
