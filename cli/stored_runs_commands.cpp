@@ -1,5 +1,5 @@
 // The commands on the results store: runs lists the stored runs, export writes one run's
-// records into a results file.
+// records into a results file, forget deletes a run from the store.
 #include <iostream>
 #include <memory>
 #include <variant>
@@ -71,6 +71,20 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
       ResultsUse::Named, [&context](const std::string& text) { context.output.Note(text); });
   if (written != output.path) return kExitPagesLost;  // the log function has said why
   std::cout << "Записей: " << records->size() << ", файл: " << written.string() << '\n';
+  std::cout.flush();
+  return kExitAllLoaded;
+}
+
+int ForgetCommand(const CliRequest& request, const CliContext& context) {
+  const FolderStore opened = OpenFolderStore(context);
+  if (!opened.store) return kExitBadSetUp;
+  const std::string run = std::to_string(request.runId);
+  const StoreResult<bool> forgotten = opened.store->ForgetRun(request.runId);
+  if (!forgotten) {
+    context.output.Note("Выгрузка " + run + " не удалена: " + forgotten.reason());
+    return kExitBadSetUp;
+  }
+  std::cout << "Выгрузка " << run << " удалена\n";
   std::cout.flush();
   return kExitAllLoaded;
 }
