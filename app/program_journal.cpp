@@ -21,6 +21,11 @@ RunJournal& ProgramJournal::Store() {
   return *store_;
 }
 
+ResultsStore* ProgramJournal::Results() {
+  Store();
+  return results_;
+}
+
 std::optional<std::string> ProgramJournal::ClaimHindrance() {
   Store();
   if (results_ == nullptr) return "Не удалось открыть «" + file_.string() + "»: " + openFailure_;

@@ -47,6 +47,8 @@ class ProgramJournal final : public RunJournal {
   // (the store cannot be opened, a read failed, or the file was found damaged and moved
   // aside), or none when there simply is no interrupted run.
   std::optional<std::string> ClaimHindrance();
+  // The store itself, opened once; null when it cannot be opened.
+  ResultsStore* Results();
 
  private:
   RunJournal& Store();  // opens it once

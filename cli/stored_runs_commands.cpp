@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "app/run_history.h"
 #include "cli/cli_commands.h"
 #include "cli/delivered_workbook.h"
 #include "cli/folder_store.h"
@@ -12,21 +13,6 @@
 #include "store/results_store.h"
 
 namespace {
-
-std::string HowItEnded(const std::optional<RunEnd>& how) {
-  if (!how) return "прервана";
-  switch (*how) {
-    case RunEnd::Done:
-      return "завершена";
-    case RunEnd::Stopped:
-      return "остановлена";
-    case RunEnd::Failed:
-      return "ошибка";
-    case RunEnd::Dismissed:
-      return "не продолжена";
-  }
-  return "?";
-}
 
 constexpr const char* kRunsHeader = "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
 
@@ -43,7 +29,7 @@ int RunsCommand(const CliContext& context) {
   std::cout << kRunsHeader;
   for (const RunSummary& run : *runs) {
     std::cout << run.id << '\t' << LocalTime(run.startedAt) << '\t'
-              << (run.endedAt ? LocalTime(*run.endedAt) : "-") << '\t' << HowItEnded(run.how)
+              << (run.endedAt ? LocalTime(*run.endedAt) : "-") << '\t' << StateText(HistoryStateOf(run.how))
               << '\t' << run.records << '\t' << (run.cards ? std::to_string(*run.cards) : "-")
               << '\n';
   }
