@@ -287,6 +287,7 @@ void TMainForm::ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked) {
   shownProgress_ = {};
   shownState_ = RunState::Created;
   locksRunControls_ = runControlsLocked;
+  historyHasRun_ = false;
   if (runControlsLocked) {
     notices_.Begin(RunNoticeWatch::Clock::now());
   } else {
@@ -322,6 +323,11 @@ void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
     ProgressBar->setToolTip(Q(shown.hint));
   }
   shownState_ = news.state;
+  // The history lists a new run once its start is in the store.
+  if (history_ != nullptr && locksRunControls_ && !historyHasRun_ && news.state > RunState::Starting) {
+    historyHasRun_ = true;
+    history_->Refresh();
+  }
   if (const std::optional<RunNotice> notice = notices_.Take(news, RunNoticeWatch::Clock::now())) {
     if (!isActiveWindow()) notifier_->Show(*notice);
   }

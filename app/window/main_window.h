@@ -181,6 +181,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   std::optional<RunProgress> shownProgress_;  // the last progress taken from shownLog_
   RunState shownState_ = RunState::Created;  // the last state taken from shownLog_
   bool locksRunControls_ = false;  // shownLog_ is a run's: its end unlocks them
+  bool historyHasRun_ = false;     // the history has been shown shownLog_'s run
   RunNoticeWatch notices_;
   DesktopNotifier* const notifier_;
   std::unique_ptr<StoredRuns> storedRuns_;  // with history_, at the first click
