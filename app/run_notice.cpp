@@ -60,6 +60,7 @@ void RunNoticeWatch::Read(const std::string& line) {
   } else if (text.starts_with(kError)) {
     failed_ = true;
     error_ = std::string(text);
+    ++errors_;
   } else if (": " + std::string(text) == messages::kStopping) {
     stopped_ = true;
   }
@@ -75,7 +76,12 @@ std::optional<RunNotice> RunNoticeWatch::Take(const RunLogNews& news, Clock::tim
   for (const std::string& line : news.lines) Read(line);
   const RunState before = std::exchange(state_, news.state);
   const bool ended = news.state == RunState::Ended && before != RunState::Ended;
-  const bool paused = news.state == RunState::ErrorPause && before != RunState::ErrorPause;
+  if (news.state == RunState::ErrorPause && before != RunState::ErrorPause) {
+    pauseDue_ = true;  // told once its error line has come
+    errorsBeforePause_ = errors_;
+  }
+  const bool paused = pauseDue_ && errors_ > errorsBeforePause_;
+  if (paused || ended) pauseDue_ = false;
   if ((!ended && !paused) || now - begun_ <= longRun_) return std::nullopt;
   RunNotice notice;
   if (paused) {

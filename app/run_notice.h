@@ -59,4 +59,7 @@ class RunNoticeWatch {
   bool stopped_ = false;
   bool failed_ = false;
   std::string error_;  // the last error pause's text
+  std::size_t errors_ = 0;  // error lines so far
+  bool pauseDue_ = false;   // an error pause began and is not told yet
+  std::size_t errorsBeforePause_ = 0;
 };
