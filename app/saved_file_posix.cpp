@@ -1,6 +1,6 @@
 // PutFileInPlace on POSIX: rename(2), or a copy into a new file (NewFile, O_EXCL) beside
 // the target renamed over it.
-#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,28 +14,6 @@
 
 namespace {
 
-// Copies `from` into the new file `to`; 0, or errno.
-int CopyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return errno;
-  NewFile target(to, NewFile::Access::Readable);
-  int error = target.error();
-  char buffer[1 << 16];
-  while (error == 0) {
-    const ssize_t got = ::read(source, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error = got < 0 ? errno : 0;
-      break;
-    }
-    error = target.Write(std::string_view(buffer, static_cast<std::size_t>(got)));
-  }
-  ::close(source);
-  if (error == 0) error = target.Close();
-  if (error != 0 && target.error() == 0) target.Remove();
-  return error;
-}
-
 // Copies `from` beside `to` under a new name and renames that over `to`; 0, or errno.
 int CopyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::random_device random;
@@ -43,7 +21,7 @@ int CopyOver(const std::filesystem::path& from, const std::filesystem::path& to)
   for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
     const std::filesystem::path part =
         to.parent_path() / ("." + to.filename().string() + "." + std::to_string(random()) + ".part");
-    error = CopyIntoNewFile(from, part);
+    error = CopyIntoNewFile(from, part, NewFile::Access::Readable);
     if (error != 0) continue;
     if (::rename(part.c_str(), to.c_str()) != 0) {
       error = errno;

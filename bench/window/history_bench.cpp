@@ -38,6 +38,7 @@
 #include "app/window/main_window.h"
 #include "bench/process_usage.h"
 #include "bench/store/bench_card_record.h"
+#include "bench/store/bench_store_open.h"
 #include "fetch/curl_global.h"
 #include "store/results_store.h"
 
@@ -51,43 +52,28 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Fail(const JournalNotes& notes) {
-  if (notes.empty()) return;
-  std::fprintf(stderr, "%s\n", notes[0].c_str());
-  std::exit(1);
-}
-
-std::unique_ptr<ResultsStore> Open(const std::filesystem::path& file) {
-  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
-  if (!store) {
-    std::fprintf(stderr, "%s\n", store.reason().c_str());
-    std::exit(1);
-  }
-  return std::move(*store);
-}
-
 // One run of `cards` records; ended unless `interrupted` (the store then goes without it).
 void FillRun(ResultsStore& store, int cards, JournalTime& moment, bool interrupted) {
-  Fail(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment}));
+  FailOnNotes(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment}));
   std::vector<std::string> urls;
   for (int page = 0; page * kCardsPerPage < cards; ++page) {
     store.LogLine("01.01.2024 10:00:00: " + kCategory + "?page=" + std::to_string(page + 1) + ": успешно");
     for (int card = page * kCardsPerPage; card < cards && card < (page + 1) * kCardsPerPage; ++card)
       urls.push_back(CardRecord(card).cardUrl);
     store.LogLine("01.01.2024 10:00:00: Найдено " + std::to_string(urls.size()) + " производителей");
-    Fail(store.CommitLines());
+    FailOnNotes(store.CommitLines());
   }
-  Fail(store.CardListReady(urls, true));
+  FailOnNotes(store.CardListReady(urls, true));
   for (int card = 0; card < cards; ++card) {
     moment += std::chrono::milliseconds(300);
     const ProducerRecord record = CardRecord(card);
     store.LogLine("01.01.2024 10:00:00: " + record.cardUrl + ": успешно");
-    Fail(store.RecordFetched(card, record, moment));
+    FailOnNotes(store.RecordFetched(card, record, moment));
   }
   if (interrupted) return;
   store.LogLine("01.01.2024 10:00:00: Сбор данных завершен");
-  Fail(store.CompareWithPreviousRun().notes);
-  Fail(store.RunEnded(RunEnd::Done, moment));
+  FailOnNotes(store.CompareWithPreviousRun().notes);
+  FailOnNotes(store.RunEnded(RunEnd::Done, moment));
 }
 
 struct Figure {
@@ -167,7 +153,7 @@ int main(int argc, char** argv) {
   {
     JournalTime moment = std::chrono::system_clock::now();
     for (int run = 1; run <= runs; ++run) {
-      auto store = Open(full / kStoreFileName);
+      auto store = OpenBenchStore(full / kStoreFileName);
       FillRun(*store, cards, moment, run == runs);
     }
   }
@@ -215,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf("interrupted run claimed: %s\n", claimed ? "yes" : "no");
   drop();
   Print("for comparison: the claim of the whole interrupted run", Measure(repeats, [&] {
-          auto store = Open(full / kStoreFileName);
+          auto store = OpenBenchStore(full / kStoreFileName);
           claimed = store->ClaimInterruptedRun().has_value();
         }));
   std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(PeakKilobytes()) / 1024.0);

@@ -3,9 +3,9 @@
 # python3-dbusmock serving its notification-daemon template as the desktop's notification
 # service (org.freedesktop.Notifications), or with no such service (--no-service):
 #   with-notification-service.sh [--no-service] COMMAND [ARG...]
-# A fresh XDG_RUNTIME_DIR (mode 0700) and a bus made by dbus-run-session with no service
-# activation, so nothing else comes up on it. Exits with the command's status; the mock
-# it started is ended by its id, the bus ends with dbus-run-session, the folder is removed.
+# The bus is on-private-bus.sh's: a fresh HOME and XDG_RUNTIME_DIR, no service activation,
+# so nothing else comes up on it. Exits with the command's status; the mock it started is
+# ended by its id.
 set -euo pipefail
 
 if [ "${1:-}" = --on-private-bus ]; then
@@ -34,25 +34,4 @@ if [ "${1:-}" = --no-service ]; then
   shift
 fi
 [ $# -ge 1 ] || { echo "usage: $0 [--no-service] COMMAND [ARG...]" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/notification-bus-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work/runtime</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-status=0
-XDG_RUNTIME_DIR="$work/runtime" \
-  dbus-run-session --config-file="$work/bus.conf" -- bash "$0" --on-private-bus "$service" "$@" ||
-  status=$?
-exit "$status"
+exec bash "$(dirname "$0")/on-private-bus.sh" bash "$0" --on-private-bus "$service" "$@"
