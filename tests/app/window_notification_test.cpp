@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 
@@ -29,15 +29,18 @@ struct SeenNotice {
   uint id = 0;  // the mock numbers its notices from 1 on
 };
 
-QDBusInterface Mock() {
-  return QDBusInterface("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                        "org.freedesktop.DBus.Mock", QDBusConnection::sessionBus());
+// A call of the mock's own interface (plain messages: QDBusInterface would introspect).
+QDBusMessage CallMock(const QString& method, const QVariantList& arguments = {}) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.DBus.Mock", method);
+  call.setArguments(arguments);
+  return QDBusConnection::sessionBus().call(call);
 }
 
 // Every Notify the service got, in order.
 std::vector<SeenNotice> Notices() {
-  QDBusInterface mock = Mock();
-  const QDBusMessage reply = mock.call("GetCalls");
+  const QDBusMessage reply = CallMock("GetCalls");
   std::vector<SeenNotice> seen;
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return seen;
   const QDBusArgument calls = reply.arguments().at(0).value<QDBusArgument>();
@@ -66,10 +69,9 @@ std::vector<SeenNotice> Notices() {
 }
 
 void InvokeDefaultAction(uint id) {
-  QDBusInterface mock = Mock();
-  const QDBusMessage reply =
-      mock.call("EmitSignal", "org.freedesktop.Notifications", "ActionInvoked", "us",
-                QVariantList{QVariant::fromValue(id), QVariant::fromValue(QString("default"))});
+  const QDBusMessage reply = CallMock(
+      "EmitSignal", {QString("org.freedesktop.Notifications"), QString("ActionInvoked"), QString("us"),
+                     QVariantList{QVariant::fromValue(id), QVariant::fromValue(QString("default"))}});
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 }
 
