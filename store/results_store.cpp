@@ -96,7 +96,7 @@ ResultsStore::~ResultsStore() = default;
 JournalNotes ResultsStore::RunStarted(const RunStart& start) {
   std::lock_guard lock(fileMutex_);
   LeaveOpenRun();
-  claimed_.reset();
+  DropClaim();
   std::string failure;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the second on a new file
     try {
@@ -141,7 +141,7 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
   LeaveOpenRun();
   JournalNotes notes = TakeNotices();
   if (!claimed_ || claimed_->id != claimedRunId) {
-    claimed_.reset();
+    DropClaim();
     notes.push_back(FailureLine(kNotClaimed));
     return notes;
   }
@@ -154,10 +154,10 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
     const std::int64_t nextLine = NextLineOf(Connection(), claimedRunId);
     run_.emplace(
         OpenRun{claimedRunId, claimed_->lockKey, std::move(claimed_->lock), nextLine, true});
-    claimed_.reset();
+    DropClaim();
     AcceptLines(true);
   } catch (const std::exception& error) {
-    claimed_.reset();
+    DropClaim();
     notes.push_back(FailureLine(error.what()));
   }
   return notes;
@@ -336,6 +336,11 @@ std::optional<RunLock> ResultsStore::LockRun(const std::string& lockKey) {
   }
   if (auto* acquired = std::get_if<RunLock>(&attempt)) return std::move(*acquired);
   return std::nullopt;
+}
+
+void ResultsStore::DropClaim() {
+  if (claimed_ && claimed_->reopen) claimed_->lock.ReleaseAndRemove();  // moved away: nothing
+  claimed_.reset();
 }
 
 void ResultsStore::LeaveOpenRun() {

@@ -220,6 +220,8 @@ class ResultsStore final : public RunJournal {
   template <class Read>
   auto ClaimLatest(Read&& read) -> std::optional<decltype(read(std::int64_t{}))>;
   void LeaveOpenRun();  // the open run stays interrupted
+  // Lets go of the claim; a dismissed run's lock file, made for the claim, goes with it.
+  void DropClaim();
   void StartRun(const RunStart& start);
   // A file found damaged is moved aside and a new one made at the next run start.
   void NoteDamage(const std::exception& error);

@@ -58,7 +58,7 @@ ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
 
 StoreResult<ClaimedRunOutline> ResultsStore::ClaimRun(std::int64_t runId) {
   std::lock_guard lock(fileMutex_);
-  claimed_.reset();
+  DropClaim();
   if (run_) return StoreResult<ClaimedRunOutline>::Failure(kRunGoes);
   return Answered<ClaimedRunOutline>(
       [&]() -> StoreResult<ClaimedRunOutline> {
@@ -112,7 +112,7 @@ StoreResult<bool> ResultsStore::ForgetRun(std::int64_t runId) {
   std::optional<RunLock> held;
   if (claimed_ && claimed_->id == runId) {
     held = std::move(claimed_->lock);
-    claimed_.reset();
+    DropClaim();
   }
   return Answered<bool>(
       [&]() -> StoreResult<bool> {

@@ -106,7 +106,7 @@ auto Answer(Query&& query) -> StoreResult<decltype(query())> {
 
 template <class Read>
 auto ResultsStore::ClaimLatest(Read&& read) -> std::optional<decltype(read(std::int64_t{}))> {
-  claimed_.reset();
+  DropClaim();
   claimHindrance_.reset();
   if (run_) return std::nullopt;
   try {
@@ -158,10 +158,10 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
     transaction.Commit();
     PackQuietly(claimedRunId);
     claimed_->lock.ReleaseAndRemove();
-    claimed_.reset();
+    DropClaim();
     return {};
   } catch (const std::exception& error) {
-    claimed_.reset();
+    DropClaim();
     return FailureNote(error.what());
   }
 }

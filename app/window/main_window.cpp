@@ -148,6 +148,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   AbandonRun();
+  if (history_ != nullptr) history_->close();
   QWidget::closeEvent(event);
 }
 

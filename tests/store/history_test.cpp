@@ -185,6 +185,25 @@ TEST_F(HistoryTest, ADismissedRunIsClaimedAgainAndContinuedToItsEnd) {
   EXPECT_FALSE(store->ClaimRun(99));
 }
 
+TEST_F(HistoryTest, ADismissedRunsClaimThatIsLetGoLeavesItDismissedWithoutALockFile) {
+  LeaveInterruptedRun(0, 2, 1);
+  auto store = OpenStore(File());
+  const std::int64_t id = store->ClaimInterruptedRun()->id;
+  EXPECT_NO_NOTES(store->DismissInterruptedRun(id, At(10)));
+  const auto lockFiles = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      count += entry.path().extension() == ".lock" ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(store->ClaimRun(id));
+  EXPECT_EQ(lockFiles(), 1);
+  EXPECT_FALSE(OpenStore(File())->ClaimRun(id)) << "held by the claim";
+  EXPECT_FALSE(store->ClaimInterruptedRunOutline());
+  EXPECT_EQ(lockFiles(), 0);
+  EXPECT_EQ(store->ListRuns()->front().how, RunEnd::Dismissed);
+}
+
 TEST_F(HistoryTest, TheOutlineClaimLeavesTheContentForLater) {
   LeaveInterruptedRun(0, 4, 2);
   auto store = OpenStore(File());
