@@ -99,10 +99,10 @@ std::shared_ptr<RunLog> ProgramSession::Dismiss(std::function<StoreResult<Interr
     try {
       const StoreResult<InterruptedRun> run = load();
       if (run) {
-        ::DismissInterruptedRun(*journal, *run, *log, how);
-      } else {
-        log->Add("Не удалось прочитать прерванную выгрузку: " + run.reason());
+        ::DismissInterruptedRun(*journal, *run, *log, how);  // which ends the log
+        return;
       }
+      log->Add("Не удалось прочитать прерванную выгрузку: " + run.reason());
     } catch (...) {
       // out of memory: nothing more can be told
     }
