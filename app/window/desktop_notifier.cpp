@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "app/program_version.h"
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -36,7 +38,7 @@ void DesktopNotifier::Show(const RunNotice& notice) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   const QStringList actions{kDefaultAction, QString::fromUtf8("Открыть")};
   call << applicationName_ << uint{0} << QString() << Q(notice.summary) << Q(notice.body) << actions
-       << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("producer-scraper")}} << -1;
+       << QVariantMap{{QStringLiteral("desktop-entry"), Q(std::string(DesktopEntryId()))}} << -1;
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, results = notice.results](QDBusPendingCallWatcher* finished) {
