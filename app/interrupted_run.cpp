@@ -7,14 +7,26 @@
 #include "scraper/results_delivery.h"
 #include "scraper/run_ending.h"
 
-std::string InterruptedRunQuestion(const InterruptedRun& run) {
-  const std::string started =
-      FormatLogTimestamp(std::chrono::system_clock::to_time_t(run.start.startedAt));
-  const std::string collected = run.cardUrls ? std::to_string(run.records.size()) + " из " +
-                                                  std::to_string(run.cardUrls->size())
-                                            : "0";
+namespace {
+
+std::string Question(JournalTime startedAt, std::size_t records, std::optional<std::size_t> cards) {
+  const std::string started = FormatLogTimestamp(std::chrono::system_clock::to_time_t(startedAt));
+  const std::string collected =
+      cards ? std::to_string(records) + " из " + std::to_string(*cards) : "0";
   return "Предыдущая выгрузка, начатая " + started + ", прервалась: собрано " + collected +
          " карточек.\nПродолжить её?";
+}
+
+}  // namespace
+
+std::string InterruptedRunQuestion(const InterruptedRun& run) {
+  return Question(run.start.startedAt, run.records.size(),
+                  run.cardUrls ? std::optional(run.cardUrls->size()) : std::nullopt);
+}
+
+std::string InterruptedRunQuestion(const ClaimedRunOutline& run) {
+  return Question(run.startedAt, static_cast<std::size_t>(run.records),
+                  run.cards ? std::optional(static_cast<std::size_t>(*run.cards)) : std::nullopt);
 }
 
 void DismissInterruptedRun(RunJournal& journal, const InterruptedRun& run, RunLog& log,

@@ -15,11 +15,14 @@
 #include "scraper/run_journal.h"
 #include "scraper/run_log.h"
 #include "scraper/run_setup.h"
+#include "store/results_store.h"
 
 // "Предыдущая выгрузка, начатая <дата время>, прервалась: собрано N из M карточек.\n
 // Продолжить её?"; for a run without a card list "собрано 0 карточек", without "из M".
 // The date and time are those of the log's time stamps, in local time.
 std::string InterruptedRunQuestion(const InterruptedRun& run);
+// The same for a run claimed by its outline (store/results_store.h).
+std::string InterruptedRunQuestion(const ClaimedRunOutline& run);
 
 // How a dismissed run is closed: its workbook, how that is shown, where its log file goes
 // and the tick that names it.

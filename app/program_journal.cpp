@@ -21,6 +21,11 @@ RunJournal& ProgramJournal::Store() {
   return *store_;
 }
 
+ResultsStore* ProgramJournal::Results() {
+  Store();
+  return results_;
+}
+
 std::optional<std::string> ProgramJournal::ClaimHindrance() {
   Store();
   if (results_ == nullptr) return "Не удалось открыть «" + file_.string() + "»: " + openFailure_;
@@ -51,8 +56,8 @@ JournalNotes ProgramJournal::RecordFetched(int position, const ProducerRecord& r
 
 RunComparison ProgramJournal::CompareWithPreviousRun() { return Store().CompareWithPreviousRun(); }
 
-JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt) {
-  return Store().RunEnded(how, endedAt);
+JournalNotes ProgramJournal::RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) {
+  return Store().RunEnded(how, endedAt, lost);
 }
 
 std::optional<InterruptedRun> ProgramJournal::ClaimInterruptedRun() {

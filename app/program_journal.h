@@ -38,7 +38,8 @@ class ProgramJournal final : public RunJournal {
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
   RunComparison CompareWithPreviousRun() override;
-  JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
+  using RunJournal::RunEnded;
+  JournalNotes RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) override;
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
 
@@ -46,6 +47,8 @@ class ProgramJournal final : public RunJournal {
   // (the store cannot be opened, a read failed, or the file was found damaged and moved
   // aside), or none when there simply is no interrupted run.
   std::optional<std::string> ClaimHindrance();
+  // The store itself, opened once; null when it cannot be opened.
+  ResultsStore* Results();
 
  private:
   RunJournal& Store();  // opens it once

@@ -75,17 +75,61 @@ std::optional<std::string> ProgramSession::ClaimHindrance() {
 
 std::shared_ptr<RunLog> ProgramSession::DismissInterruptedRun(
     std::shared_ptr<const InterruptedRun> run, std::stop_token abandon) {
+  return Dismiss([run = std::move(run)] { return StoreResult<InterruptedRun>(*run); },
+                 std::move(abandon));
+}
+
+std::shared_ptr<RunLog> ProgramSession::DismissClaimedRun(std::int64_t claimedRunId,
+                                                          std::stop_token abandon) {
+  ResultsStore* store = Store();
+  return Dismiss(
+      [store, claimedRunId] {
+        return store != nullptr ? store->ClaimedRunContent(claimedRunId)
+                                : StoreResult<InterruptedRun>::Failure("хранилище не открыто");
+      },
+      std::move(abandon));
+}
+
+std::shared_ptr<RunLog> ProgramSession::Dismiss(std::function<StoreResult<InterruptedRun>()> load,
+                                                std::stop_token abandon) {
   auto log = std::make_shared<RunLog>(runs_.clock);
   const Dismissal how{runs_.workbook, runs_.openResults, runs_.logDirectory,
                       runs_.clock.tickCount(), std::move(abandon)};
-  threads_.Start([journal = runs_.journal, run = std::move(run), log, how] {
+  threads_.Start([journal = runs_.journal, load = std::move(load), log, how] {
     try {
-      ::DismissInterruptedRun(*journal, *run, *log, how);
+      const StoreResult<InterruptedRun> run = load();
+      if (run) {
+        ::DismissInterruptedRun(*journal, *run, *log, how);  // which ends the log
+        return;
+      }
+      log->Add("Не удалось прочитать прерванную выгрузку: " + run.reason());
     } catch (...) {
-      log->SetState(RunState::Ended);  // out of memory: nothing more can be told
+      // out of memory: nothing more can be told
     }
+    log->SetState(RunState::Ended);
   });
   return log;
+}
+
+std::optional<ClaimedRunOutline> ProgramSession::ClaimInterruptedRunOutline() {
+  ResultsStore* store = Store();
+  if (store == nullptr) return std::nullopt;
+  return store->ClaimInterruptedRunOutline();
+}
+
+StoreResult<std::shared_ptr<const InterruptedRun>> ProgramSession::ClaimedRunContent(
+    std::int64_t claimedRunId) {
+  using Content = StoreResult<std::shared_ptr<const InterruptedRun>>;
+  ResultsStore* store = Store();
+  if (store == nullptr) return Content::Failure("хранилище не открыто");
+  StoreResult<InterruptedRun> run = store->ClaimedRunContent(claimedRunId);
+  if (!run) return Content::Failure(run.reason());
+  return std::make_shared<const InterruptedRun>(std::move(*run));
+}
+
+ResultsStore* ProgramSession::Store() {
+  auto* program = dynamic_cast<ProgramJournal*>(runs_.journal.get());
+  return program != nullptr ? program->Results() : nullptr;
 }
 
 MadeRun ProgramSession::MakeRun(const RunRequest& request) {

@@ -15,7 +15,9 @@
 // std::bad_alloc and what the run's factory throws (no thread can be made).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -34,6 +36,7 @@
 #include "scraper/run_log.h"
 #include "scraper/run_setup.h"
 #include "scraper/scraper.h"
+#include "store/results_store.h"
 
 // Something a front end must show the user: a message box's caption and text, or the
 // same as a line of the command line. `file`, when set, is the file it is about.
@@ -102,6 +105,22 @@ class ProgramSession {
   std::shared_ptr<RunLog> DismissInterruptedRun(std::shared_ptr<const InterruptedRun> run,
                                                 std::stop_token abandon);
 
+  // The window's claim at start, which reads only what its question needs: the latest
+  // interrupted run's outline, claimed as ClaimInterruptedRun claims it. Its content is
+  // read once it is answered: for "Да" by ClaimedRunContent, for "Нет" on the dismissal's
+  // thread (DismissClaimedRun, as DismissInterruptedRun). Without a store, none.
+  std::optional<ClaimedRunOutline> ClaimInterruptedRunOutline();
+  StoreResult<std::shared_ptr<const InterruptedRun>> ClaimedRunContent(std::int64_t claimedRunId);
+  std::shared_ptr<RunLog> DismissClaimedRun(std::int64_t claimedRunId, std::stop_token abandon);
+
+  // The program's results store, opened at its first use; null when it cannot be opened
+  // (or the journal is not the program's). For the history of runs (app/stored_runs.h).
+  ResultsStore* Store();
+  // The template of every run: its workbook factory, the opener of the results, the clock.
+  const RunSetup& RunTemplate() const { return runs_; }
+  // Runs `work` on a thread of the session's own.
+  void StartThread(std::function<void()> work) { threads_.Start(std::move(work)); }
+
   // Unlocks the client key (asking through the request's prompt when it may), then makes
   // the run; a start that may not go ahead makes none and says why.
   MadeRun MakeRun(const RunRequest& request);
@@ -110,6 +129,10 @@ class ProgramSession {
   void WaitForThreads() { threads_.JoinAll(); }
 
  private:
+  // Ends a claimed run on a thread of the session's, its content read there by `load`.
+  std::shared_ptr<RunLog> Dismiss(std::function<StoreResult<InterruptedRun>()> load,
+                                  std::stop_token abandon);
+
   const ProgramFolders folders_;
   RunSetup runs_;
   KeyUnlock unlock_;

@@ -38,4 +38,5 @@ int ResumeCommand(const CliRequest& request, const CliContext& context);
 int RunsCommand(const CliContext& context);
 int ExportCommand(const CliRequest& request, const CliContext& context);
 int ChangesCommand(const CliRequest& request, const CliContext& context);
+int ForgetCommand(const CliRequest& request, const CliContext& context);
 int ForgetPassphraseCommand(const CliContext& context);

@@ -46,6 +46,8 @@ int Carry(const CliRequest& request, const CliContext& context) {
       return ExportCommand(request, context);
     case CliCommand::Changes:
       return ChangesCommand(request, context);
+    case CliCommand::Forget:
+      return ForgetCommand(request, context);
     case CliCommand::ForgetPassphrase:
       return ForgetPassphraseCommand(context);
   }

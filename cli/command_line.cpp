@@ -132,6 +132,15 @@ void AddChanges(CLI::App& app, CliRequest& request) {
                "или .csv (изменения)");
 }
 
+void AddForget(CLI::App& app, CliRequest& request) {
+  CLI::App* forget = app.add_subcommand("forget", "удалить сохранённую выгрузку из хранилища");
+  forget->callback([&request] { request.command = CliCommand::Forget; });
+  forget->add_option("RUN", request.runId, "номер выгрузки (команда runs)")
+      ->required()
+      ->check(kRunNumber)
+      ->type_name("");
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -156,6 +165,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   AddResume(app, request);
   AddStoredRuns(app, request);
   AddChanges(app, request);
+  AddForget(app, request);
   app.add_subcommand("forget-passphrase", "забыть пароль к ключу в связке ключей")
       ->callback([&request] { request.command = CliCommand::ForgetPassphrase; });
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {

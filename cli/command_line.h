@@ -11,6 +11,7 @@
 //   producer-scraper-cli [--dir DIR] runs
 //   producer-scraper-cli [--dir DIR] export RUN --output FILE
 //   producer-scraper-cli [--dir DIR] changes [RUN] [--since RUN] [--output FILE]
+//   producer-scraper-cli [--dir DIR] forget RUN
 //   producer-scraper-cli forget-passphrase
 //
 // There is no option that takes the pass phrase itself: a command line is seen by every
@@ -32,7 +33,7 @@ inline constexpr int kExitPagesLost = 1;  // pages could not be loaded, or an er
 inline constexpr int kExitBadSetUp = 2;   // bad usage or set-up; nothing was fetched
 inline constexpr int kExitSignalled = 3;  // stopped by a signal
 
-enum class CliCommand { Categories, Run, Resume, Runs, Export, Changes, ForgetPassphrase };
+enum class CliCommand { Categories, Run, Resume, Runs, Export, Changes, Forget, ForgetPassphrase };
 
 struct CliRequest {
   CliCommand command = CliCommand::Categories;
@@ -43,7 +44,7 @@ struct CliRequest {
   bool newOnly = false;
   bool reuseConnections = false;  // --reuse-connections: run and resume
   std::vector<std::string> items;  // run: the categories
-  std::int64_t runId = 0;          // export; changes: 0 for the newest ended run
+  std::int64_t runId = 0;          // export, forget; changes: 0 for the newest ended run
   std::int64_t sinceRunId = 0;     // changes --since; 0 for the previous comparable run
 };
 

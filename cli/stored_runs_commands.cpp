@@ -1,9 +1,10 @@
 // The commands on the results store: runs lists the stored runs, export writes one run's
-// records into a results file.
+// records into a results file, forget deletes a run from the store.
 #include <iostream>
 #include <memory>
 #include <variant>
 
+#include "app/run_history.h"
 #include "cli/cli_commands.h"
 #include "cli/delivered_workbook.h"
 #include "cli/folder_store.h"
@@ -12,21 +13,6 @@
 #include "store/results_store.h"
 
 namespace {
-
-std::string HowItEnded(const std::optional<RunEnd>& how) {
-  if (!how) return "прервана";
-  switch (*how) {
-    case RunEnd::Done:
-      return "завершена";
-    case RunEnd::Stopped:
-      return "остановлена";
-    case RunEnd::Failed:
-      return "ошибка";
-    case RunEnd::Dismissed:
-      return "не продолжена";
-  }
-  return "?";
-}
 
 constexpr const char* kRunsHeader = "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
 
@@ -43,7 +29,7 @@ int RunsCommand(const CliContext& context) {
   std::cout << kRunsHeader;
   for (const RunSummary& run : *runs) {
     std::cout << run.id << '\t' << LocalTime(run.startedAt) << '\t'
-              << (run.endedAt ? LocalTime(*run.endedAt) : "-") << '\t' << HowItEnded(run.how)
+              << (run.endedAt ? LocalTime(*run.endedAt) : "-") << '\t' << StateText(HistoryStateOf(run.how))
               << '\t' << run.records << '\t' << (run.cards ? std::to_string(*run.cards) : "-")
               << '\n';
   }
@@ -71,6 +57,20 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
       ResultsUse::Named, [&context](const std::string& text) { context.output.Note(text); });
   if (written != output.path) return kExitPagesLost;  // the log function has said why
   std::cout << "Записей: " << records->size() << ", файл: " << written.string() << '\n';
+  std::cout.flush();
+  return kExitAllLoaded;
+}
+
+int ForgetCommand(const CliRequest& request, const CliContext& context) {
+  const FolderStore opened = OpenFolderStore(context);
+  if (!opened.store) return kExitBadSetUp;
+  const std::string run = std::to_string(request.runId);
+  const StoreResult<bool> forgotten = opened.store->ForgetRun(request.runId);
+  if (!forgotten) {
+    context.output.Note("Выгрузка " + run + " не удалена: " + forgotten.reason());
+    return kExitBadSetUp;
+  }
+  std::cout << "Выгрузка " << run << " удалена\n";
   std::cout.flush();
   return kExitAllLoaded;
 }

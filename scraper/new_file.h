@@ -48,3 +48,8 @@ class NewFile {
   unsigned long long device_ = 0;  // identity of the file created
   unsigned long long inode_ = 0;
 };
+
+// Copies the bytes of the file `from` into the new file `to`, made as NewFile makes it;
+// 0, or the reason (errno). A copy that fails is removed again.
+int CopyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                    NewFile::Access access);

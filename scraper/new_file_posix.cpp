@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace {
 
@@ -64,4 +65,26 @@ int NewFile::Remove() {
   if (::lstat(path_.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   if (info.st_dev != device_ || info.st_ino != inode_) return 0;  // not ours any more
   return ::unlink(path_.c_str()) == 0 ? 0 : errno;
+}
+
+int CopyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                    NewFile::Access access) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return errno;
+  NewFile target(to, access);
+  int error = target.error();
+  char buffer[1 << 16];
+  while (error == 0) {
+    const ssize_t got = ::read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    error = target.Write(std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+  ::close(source);
+  if (error == 0) error = target.Close();
+  if (error != 0 && target.error() == 0) target.Remove();
+  return error;
 }

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ enum class RunEnd {
   Stopped,    // the stop button
   Failed,     // ended by an error
   Dismissed,  // an interrupted run the user chose not to continue
+};
+
+// The fetches a run lost for good (they failed on every attempt): listing pages and cards.
+struct LostPages {
+  std::size_t listingPages = 0;
+  std::size_t cards = 0;
+  bool operator==(const LostPages&) const = default;
 };
 
 struct RunStart {
@@ -136,8 +144,15 @@ class RunJournal {
   // A failure to read or write gives the usual note and stops the writing.
   [[nodiscard]] virtual RunComparison CompareWithPreviousRun() = 0;
 
-  // The run has ended: commits the kept lines and the end. The run is offered no more.
-  [[nodiscard]] virtual JournalNotes RunEnded(RunEnd how, JournalTime endedAt) = 0;
+  // The run has ended: commits the kept lines, the end and the pages it lost for good (a
+  // continuation's are those it lost itself). The run is offered no more. The two-argument
+  // form passes none lost (an implementation overrides the three-argument form, as for
+  // CardListReady).
+  [[nodiscard]] virtual JournalNotes RunEnded(RunEnd how, JournalTime endedAt,
+                                              const LostPages& lost) = 0;
+  [[nodiscard]] JournalNotes RunEnded(RunEnd how, JournalTime endedAt) {
+    return RunEnded(how, endedAt, {});
+  }
 
   // The latest interrupted run that no living journal holds, now claimed by this one
   // until it is continued, dismissed, claimed again or the journal goes. None when there

@@ -505,7 +505,7 @@ void TScraper::Journal(Call call) {
 JournalNotes TScraper::EndInJournal(RunEnd how) {
   if (!journalOpen_) return {};
   journalOpen_ = false;
-  return setup_.journal->RunEnded(how, setup_.clock.now());
+  return setup_.journal->RunEnded(how, setup_.clock.now(), {failedListingPages_, failedCards_});
 }
 
 // ---- Pause points and waits ----

@@ -96,7 +96,7 @@ ResultsStore::~ResultsStore() = default;
 JournalNotes ResultsStore::RunStarted(const RunStart& start) {
   MutexLock lock(fileMutex_);
   LeaveOpenRun();
-  claimed_.reset();
+  DropClaim();
   std::string failure;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the second on a new file
     try {
@@ -141,18 +141,23 @@ JournalNotes ResultsStore::RunContinued(std::int64_t claimedRunId) {
   LeaveOpenRun();
   JournalNotes notes = TakeNotices();
   if (!claimed_ || claimed_->id != claimedRunId) {
-    claimed_.reset();
+    DropClaim();
     notes.push_back(FailureLine(kNotClaimed));
     return notes;
   }
   try {
+    if (claimed_->reopen) {
+      SqliteTransaction transaction(Connection());
+      Reopen(claimedRunId);
+      transaction.Commit();
+    }
     const std::int64_t nextLine = NextLineOf(Connection(), claimedRunId);
     run_.emplace(
         OpenRun{claimedRunId, claimed_->lockKey, std::move(claimed_->lock), nextLine, true});
-    claimed_.reset();
+    DropClaim();
     AcceptLines(true);
   } catch (const std::exception& error) {
-    claimed_.reset();
+    DropClaim();
     notes.push_back(FailureLine(error.what()));
   }
   return notes;
@@ -218,12 +223,13 @@ RunComparison ResultsStore::CompareWithPreviousRun() {
   return comparison;
 }
 
-JournalNotes ResultsStore::RunEnded(RunEnd how, JournalTime endedAt) {
+JournalNotes ResultsStore::RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) {
   MutexLock lock(fileMutex_);
   if (!run_) return {};
   const bool wasWriting = run_->writing;
-  JournalNotes notes =
-      WriteOpenRun([&]() REQUIRES(fileMutex_) { MarkEnded(run_->id, how, endedAt, run_->findingsKept); });
+  JournalNotes notes = WriteOpenRun([&]() REQUIRES(fileMutex_) {
+    MarkEnded(run_->id, how, endedAt, run_->findingsKept, lost);
+  });
   if (wasWriting && notes.empty()) {
     PackQuietly(run_->id);
     run_->lock.ReleaseAndRemove();
@@ -263,10 +269,18 @@ SqliteStatement& ResultsStore::Prepared(std::unique_ptr<SqliteStatement>& slot, 
 }
 
 void ResultsStore::MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt,
-                             bool findingsKept) {
+                             bool findingsKept, const std::optional<LostPages>& lost) {
   SqliteStatement end(Connection(),
-                      "UPDATE runs SET ended_at = ?2, outcome = ?3 WHERE id = ?1 AND ended_at IS NULL");
-  end.Bind(1, runId).Bind(2, StoreTime(endedAt)).Bind(3, std::string(RunEndWord(how))).Run();
+                      "UPDATE runs SET ended_at = ?2, outcome = ?3, lost_listing_pages = ?4, "
+                      "lost_cards = ?5 WHERE id = ?1 AND ended_at IS NULL");
+  end.Bind(1, runId).Bind(2, StoreTime(endedAt)).Bind(3, std::string(RunEndWord(how)));
+  if (lost) {
+    end.Bind(4, static_cast<std::int64_t>(lost->listingPages))
+        .Bind(5, static_cast<std::int64_t>(lost->cards));
+  } else {
+    end.BindNull(4).BindNull(5);
+  }
+  end.Run();
   if (Connection().Changes() != 1) throw std::runtime_error("выгрузка уже завершена");
   SqliteStatement(Connection(),
                   "UPDATE cards SET first_seen = min(coalesce(first_seen, seen.first), seen.first), "
@@ -323,6 +337,11 @@ std::optional<RunLock> ResultsStore::LockRun(const std::string& lockKey) {
   }
   if (auto* acquired = std::get_if<RunLock>(&attempt)) return std::move(*acquired);
   return std::nullopt;
+}
+
+void ResultsStore::DropClaim() {
+  if (claimed_ && claimed_->reopen) claimed_->lock.ReleaseAndRemove();  // moved away: nothing
+  claimed_.reset();
 }
 
 void ResultsStore::LeaveOpenRun() {

@@ -17,7 +17,8 @@
 // unless a living instance holds it. A run goes with its lock file. Then the versions and
 // cards that no run refers to any more go (version_sweep.h). Beside them the store keeps,
 // for every card URL an ended run recorded, when it was first and last fetched; that
-// outlives the runs' deletion.
+// outlives the runs' deletion (card_sightings.h). The user may also forget a run
+// (ForgetRun), which takes its sightings back with it.
 //
 // Ownership between instances: a lock file per run beside the store
 // ("<file>-run-<key>.lock", see run_lock.h), held from the start (or claim) of a run to
@@ -66,6 +67,10 @@ struct RunSummary {
   JournalTime startedAt;
   std::optional<JournalTime> endedAt;
   std::optional<RunEnd> how;
+  std::vector<std::string> listingUrls;  // the selection's, in queue order
+  bool testExport = false;
+  std::optional<LostPages> lost;  // none: not ended, dismissed, or ended before the store
+                                  // kept it
   int records = 0;
   std::optional<int> cards;           // none while the listing phase had not ended
   std::optional<RunChanges> changes;  // none for a run that has not ended or had no
@@ -81,6 +86,15 @@ struct RunCoverage {
 struct CardSighting {
   JournalTime firstSeen;
   JournalTime lastSeen;
+};
+
+// A stored run claimed for its continuation, as far as the question about it needs it; its
+// content (card list, records, lines) is read when it goes on (ClaimedRunContent).
+struct ClaimedRunOutline {
+  std::int64_t id = 0;
+  JournalTime startedAt;
+  int records = 0;
+  std::optional<int> cards;  // none while the listing phase had not ended
 };
 
 class ResultsStore final : public RunJournal {
@@ -102,7 +116,8 @@ class ResultsStore final : public RunJournal {
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
   RunComparison CompareWithPreviousRun() override;
-  JournalNotes RunEnded(RunEnd how, JournalTime endedAt) override;
+  using RunJournal::RunEnded;
+  JournalNotes RunEnded(RunEnd how, JournalTime endedAt, const LostPages& lost) override;
   std::optional<InterruptedRun> ClaimInterruptedRun() override;
   JournalNotes DismissInterruptedRun(std::int64_t claimedRunId, JournalTime endedAt) override;
 
@@ -131,6 +146,23 @@ class ResultsStore final : public RunJournal {
   // The field coverage of a stored run and of its previous comparable run.
   StoreResult<RunCoverage> Coverage(std::int64_t runId);
 
+  // The history's side (results_store_history.cpp). As ClaimInterruptedRun, reading only
+  // the outline of the run it claims.
+  std::optional<ClaimedRunOutline> ClaimInterruptedRunOutline();
+  // Claims the stored run `runId` for its continuation (RunContinued): an interrupted run
+  // that no living instance holds, or a dismissed run with a card list. A dismissed run
+  // becomes interrupted again once it is continued: its end, findings and sightings go,
+  // its content returns to rows, and it ends as any run does. Fails with the reason
+  // otherwise; a claim made before is dropped either way.
+  StoreResult<ClaimedRunOutline> ClaimRun(std::int64_t runId);
+  // The content of the run this store has claimed, as ClaimInterruptedRun gives it.
+  StoreResult<InterruptedRun> ClaimedRunContent(std::int64_t claimedRunId);
+  // Deletes a stored run with its records and lines, unless it is open here or another
+  // instance holds it; the cards it recorded get their sightings without it
+  // (card_sightings.h), and the versions and cards nothing refers to any more go. True
+  // once it is gone.
+  StoreResult<bool> ForgetRun(std::int64_t runId);
+
  private:
   struct OpenRun {
     std::int64_t id = 0;
@@ -144,6 +176,7 @@ class ResultsStore final : public RunJournal {
     std::int64_t id = 0;
     std::string lockKey;
     RunLock lock;
+    bool reopen = false;  // a dismissed run, made interrupted again when it is continued
   };
   static constexpr const char* kNotClaimed = "выгрузка не взята этим экземпляром программы";
 
@@ -166,10 +199,14 @@ class ResultsStore final : public RunJournal {
   JournalNotes FailureNote(const std::string& reason) const;
   JournalNotes TakeNotices() REQUIRES(fileMutex_);
   std::optional<RunLock> LockRun(const std::string& lockKey);  // none: held elsewhere
-  // Ends the run and keeps its findings (unless `findingsKept`), in the caller's
-  // transaction.
-  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt, bool findingsKept = false)
-      REQUIRES(fileMutex_);
+  // Ends the run and keeps its findings (unless `findingsKept`) and the pages it lost (when
+  // known), in the caller's transaction.
+  void MarkEnded(std::int64_t runId, RunEnd how, JournalTime endedAt, bool findingsKept = false,
+                 const std::optional<LostPages>& lost = std::nullopt) REQUIRES(fileMutex_);
+  // The claimed dismissed run made interrupted again, in the caller's transaction.
+  void Reopen(std::int64_t runId) REQUIRES(fileMutex_);
+  // The run's outline; throws for a run that is not stored.
+  ClaimedRunOutline Outline(std::int64_t runId) REQUIRES(fileMutex_);
   // Packs an ended run in a transaction of its own; a failure leaves it in rows, for the
   // next run start to pack.
   void PackQuietly(std::int64_t runId) REQUIRES(fileMutex_);
@@ -182,7 +219,15 @@ class ResultsStore final : public RunJournal {
   // locks of the deleted runs, whose files go once the deletion is committed.
   std::vector<RunLock> PruneOldRuns() REQUIRES(fileMutex_);
   InterruptedRun LoadRun(std::int64_t runId) REQUIRES(fileMutex_);
+  // With fileMutex_ held: claims the latest interrupted run no living instance holds and
+  // returns what `read` gives of it; none when there is none or it cannot be read (the
+  // hindrance then says why).
+  template <class Read>
+  std::optional<std::invoke_result_t<Read&, std::int64_t>> ClaimLatest(Read&& read)
+      REQUIRES(fileMutex_);
   void LeaveOpenRun() REQUIRES(fileMutex_);  // the open run stays interrupted
+  // Lets go of the claim; a dismissed run's lock file, made for the claim, goes with it.
+  void DropClaim() REQUIRES(fileMutex_);
   void StartRun(const RunStart& start) REQUIRES(fileMutex_);
   // A file found damaged is moved aside and a new one made at the next run start.
   void NoteDamage(const std::exception& error) REQUIRES(fileMutex_);

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "store/card_sightings.h"
 #include "store/results_store.h"
 #include "store/run_files.h"
 #include "store/store_values.h"
@@ -82,6 +83,7 @@ std::vector<RunLock> ResultsStore::PruneOldRuns() {
     RunLock::Attempt attempt = RunLock::TryAcquire(RunLockFile(file_, run->lockKey));
     // A living instance's run stays; an ended run goes whatever its lock file is.
     if (!run->ended && !std::holds_alternative<RunLock>(attempt)) continue;
+    if (run->ended) RetireSightings(Connection(), run->id);
     DeleteRun(Connection(), run->id);
     if (auto* lock = std::get_if<RunLock>(&attempt)) pruned.push_back(std::move(*lock));
   }

@@ -39,7 +39,8 @@ class UnsavedJournal final : public RunJournal {
   JournalNotes CardListReady(const std::vector<std::string>&, bool) override { return {}; }
   JournalNotes RecordFetched(int, const ProducerRecord&, JournalTime) override { return {}; }
   RunComparison CompareWithPreviousRun() override { return {}; }
-  JournalNotes RunEnded(RunEnd, JournalTime) override { return {}; }
+  using RunJournal::RunEnded;
+  JournalNotes RunEnded(RunEnd, JournalTime, const LostPages&) override { return {}; }
   std::optional<InterruptedRun> ClaimInterruptedRun() override { return std::nullopt; }
   JournalNotes DismissInterruptedRun(std::int64_t, JournalTime) override { return {}; }
 

@@ -71,6 +71,17 @@ std::vector<StoredRecord> RecordsOf(SqliteConnection& connection, std::int64_t r
   return found;
 }
 
+// The listing URLs of every run of `runs` (which are by id).
+void AddListingUrls(SqliteConnection& connection, std::vector<RunSummary>& runs) {
+  SqliteStatement urls(connection, "SELECT run_id, url FROM listing_urls ORDER BY run_id, position");
+  auto run = runs.begin();
+  while (urls.Step()) {
+    const std::int64_t id = urls.Int(0);
+    while (run != runs.end() && run->id < id) ++run;
+    if (run != runs.end() && run->id == id) run->listingUrls.push_back(urls.Text(1));
+  }
+}
+
 std::optional<RunChanges> ChangesOf(const SqliteStatement& row, int firstColumn) {
   if (row.IsNull(firstColumn + 1)) return std::nullopt;
   RunChanges changes;
@@ -93,9 +104,9 @@ StoreResult<std::invoke_result_t<Query&>> ResultsStore::Answer(Query&& query) {
   }
 }
 
-std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
-  MutexLock lock(fileMutex_);
-  claimed_.reset();
+template <class Read>
+std::optional<std::invoke_result_t<Read&, std::int64_t>> ResultsStore::ClaimLatest(Read&& read) {
+  DropClaim();
   claimHindrance_.reset();
   if (run_) return std::nullopt;
   try {
@@ -108,7 +119,7 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
         runLock->ReleaseAndRemove();  // ended by its holder meanwhile
         continue;
       }
-      InterruptedRun run = LoadRun(candidate.id);
+      auto run = read(candidate.id);
       claimed_.emplace(Claim{candidate.id, candidate.lockKey, std::move(*runLock)});
       return run;
     }
@@ -117,6 +128,16 @@ std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
     claimHindrance_ = "Не удалось прочитать выгрузки из «" + file_.string() + "»: " + error.what();
   }
   return std::nullopt;
+}
+
+std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
+  MutexLock lock(fileMutex_);
+  return ClaimLatest([this](std::int64_t runId) REQUIRES(fileMutex_) { return LoadRun(runId); });
+}
+
+std::optional<ClaimedRunOutline> ResultsStore::ClaimInterruptedRunOutline() {
+  MutexLock lock(fileMutex_);
+  return ClaimLatest([this](std::int64_t runId) REQUIRES(fileMutex_) { return Outline(runId); });
 }
 
 std::optional<std::string> ResultsStore::ClaimHindrance() {
@@ -137,10 +158,10 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
     transaction.Commit();
     PackQuietly(claimedRunId);
     claimed_->lock.ReleaseAndRemove();
-    claimed_.reset();
+    DropClaim();
     return {};
   } catch (const std::exception& error) {
-    claimed_.reset();
+    DropClaim();
     return FailureNote(error.what());
   }
 }
@@ -166,7 +187,8 @@ StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
         "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
         "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)), "
         "f.compared_run, f.compared_started_at, f.new_producers, f.gone_producers, "
-        "f.changed_producers FROM runs LEFT JOIN run_findings AS f "
+        "f.changed_producers, runs.test_export, runs.lost_listing_pages, runs.lost_cards "
+        "FROM runs LEFT JOIN run_findings AS f "
         "ON f.run_id = runs.id AND runs.ended_at IS NOT NULL ORDER BY id");
     std::vector<RunSummary> found;
     while (runs.Step()) {
@@ -178,8 +200,14 @@ StoreResult<std::vector<RunSummary>> ResultsStore::ListRuns() {
       if (!runs.IsNull(4)) run.cards = static_cast<int>(runs.Int(4));
       run.records = static_cast<int>(runs.Int(5));
       run.changes = ChangesOf(runs, 6);
+      run.testExport = runs.Int(11) != 0;
+      if (!runs.IsNull(12) && !runs.IsNull(13)) {
+        run.lost = LostPages{static_cast<std::size_t>(runs.Int(12)),
+                             static_cast<std::size_t>(runs.Int(13))};
+      }
       found.push_back(run);
     }
+    AddListingUrls(Connection(), found);
     return found;
   });
 }

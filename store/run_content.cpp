@@ -88,3 +88,31 @@ void PackRun(SqliteConnection& connection, std::int64_t runId) {
     SqliteStatement(connection, rows).Bind(1, runId).Run();
   }
 }
+
+void UnpackRun(SqliteConnection& connection, std::int64_t runId) {
+  const std::optional<std::string> entries = PackOf(connection, runId, 0);
+  if (!entries) return;
+  const std::vector<std::string> lines = UnpackLines(*PackOf(connection, runId, 1));
+  SqliteStatement card(connection,
+                       "INSERT INTO run_cards (run_id, position, card_id) VALUES (?1, ?2, ?3)");
+  SqliteStatement record(connection,
+                         "INSERT INTO run_records (run_id, position, version_id, fetched_at) "
+                         "VALUES (?1, ?2, ?3, ?4)");
+  std::int64_t position = 0;
+  for (const RunEntry& entry : UnpackEntries(*entries)) {
+    card.Reset();
+    card.Bind(1, runId).Bind(2, position).Bind(3, entry.card).Run();
+    if (entry.version != 0) {
+      record.Reset();
+      record.Bind(1, runId).Bind(2, position).Bind(3, entry.version).Bind(4, entry.fetchedAt).Run();
+    }
+    ++position;
+  }
+  SqliteStatement line(connection, "INSERT INTO log_lines (run_id, seq, line) VALUES (?1, ?2, ?3)");
+  std::int64_t seq = 0;
+  for (const std::string& text : lines) {
+    line.Reset();
+    line.Bind(1, runId).Bind(2, seq++).Bind(3, text).Run();
+  }
+  SqliteStatement(connection, "DELETE FROM run_packs WHERE run_id = ?1").Bind(1, runId).Run();
+}

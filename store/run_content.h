@@ -27,3 +27,6 @@ std::vector<std::string> RunLines(SqliteConnection& connection, std::int64_t run
 // transaction; PackEndedRuns does it for every ended run.
 void PackRun(SqliteConnection& connection, std::int64_t runId);
 void PackEndedRuns(SqliteConnection& connection);
+// The other way, for a run that can be written again (a dismissed run being continued):
+// its pack becomes rows. A run kept in rows is left as it is. Inside a transaction.
+void UnpackRun(SqliteConnection& connection, std::int64_t runId);

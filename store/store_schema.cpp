@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/card_sightings.h"
 #include "store/run_content.h"
 #include "store/run_findings.h"
 
@@ -156,6 +157,15 @@ CREATE TABLE run_coverage (
 ) WITHOUT ROWID;
 )sql";
 
+// The pages a run lost for good, as its end reports them (none known for the runs that
+// ended before), and the sightings that the runs retention deleted leave a card with.
+constexpr const char* kVersion3To4 = R"sql(
+ALTER TABLE runs ADD COLUMN lost_listing_pages INTEGER;
+ALTER TABLE runs ADD COLUMN lost_cards INTEGER;
+ALTER TABLE cards ADD COLUMN retired_first INTEGER;
+ALTER TABLE cards ADD COLUMN retired_last INTEGER;
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -215,6 +225,11 @@ void PrepareSchema(SqliteConnection& connection) {
     connection.Execute(kVersion2To3);
     SettleEndedRuns(connection);
     version = 3;
+  }
+  if (version == 3) {
+    connection.Execute(kVersion3To4);
+    EstimateRetiredSightings(connection);
+    version = 4;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

@@ -37,6 +37,7 @@ TMainForm::TMainForm(MainFormSetup setup)
       CheckBox1(new QCheckBox(this)),
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
+      HistoryButton(new QPushButton(this)),
       setup_(std::move(setup)),
       handOff_([this] {
         QMetaObject::invokeMethod(
@@ -47,7 +48,12 @@ TMainForm::TMainForm(MainFormSetup setup)
             },
             Qt::QueuedConnection);
       }),
-      runControl_(std::make_unique<RunControl>(*this, [this] { return MakeRun(nullptr); })) {
+      runControl_(std::make_unique<RunControl>(*this, [this] { return MakeRun(nullptr); })),
+      notices_(setup_.longRun),
+      notifier_(new DesktopNotifier(
+          Q(ApplicationTitle(setup_.displayName)),
+          [this](const std::optional<std::filesystem::path>& results) { ActOnNotice(results); },
+          this)) {
   setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
   SetUpControls();
   SetUpTabOrder();
@@ -88,6 +94,7 @@ void TMainForm::SetUpControls() {
   PauseButton->setText(Q("пауза"));
   CheckBox1->setText(Q("Тестовая выгрузка"));
   CheckBox1->setChecked(true);
+  HistoryButton->setText(Q("История…"));
   ResumeTimer->stop();
 }
 
@@ -97,6 +104,7 @@ void TMainForm::SetUpTabOrder() {
   setTabOrder(StopButton, LogsMemo);
   setTabOrder(LogsMemo, CheckBox1);
   setTabOrder(CheckBox1, CatsListBox);
+  setTabOrder(CatsListBox, HistoryButton);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -104,6 +112,7 @@ void TMainForm::ConnectHandlers() {
   connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(ResumeTimer, &QTimer::timeout, this, [this] { ResumeTimerTimer(); });
+  connect(HistoryButton, &QPushButton::clicked, this, [this] { HistoryButtonClick(); });
 }
 
 void TMainForm::PlaceControls() {
@@ -123,6 +132,7 @@ void TMainForm::PlaceControls() {
       {PauseButton, QRect(504, 46, 75, 25), Anchors{}},
       {CheckBox1, QRect(504, 8, 125, 17), Anchors{}},
       {CatsListBox, QRect(8, 27, 257, 438), AnchoredTo({Left, Top, Bottom})},
+      {HistoryButton, QRect(690, 46, 176, 25), Anchors{}},
   };
   const QSize designClient(kClientWidth, kClientHeight);
   for (const Placement& placement : placements) {
@@ -138,6 +148,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   AbandonRun();
+  if (history_ != nullptr) history_->close();
   QWidget::closeEvent(event);
 }
 
@@ -191,18 +202,65 @@ void TMainForm::LoadCatsList() {
   }
 }
 
+// Only the run's outline is read for the question; its content once it is answered.
 void TMainForm::OfferInterruptedRun() {
-  std::optional<InterruptedRun> claimed = setup_.session->ClaimInterruptedRun();
+  const std::optional<ClaimedRunOutline> claimed = setup_.session->ClaimInterruptedRunOutline();
   if (!claimed) return;
-  auto run = std::make_shared<const InterruptedRun>(std::move(*claimed));
   const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
-                                      InterruptedRunQuestion(*run), messages::kYes, messages::kNo);
+                                      InterruptedRunQuestion(*claimed), messages::kYes, messages::kNo);
   if (closing_.stop_requested()) return;  // the program is quitting: no answer
   if (yes) {
-    runControl_->Start([this, run] { return MakeRun(run); });
+    ContinueClaimedRun(setup_.session->ClaimedRunContent(claimed->id));
   } else {
-    ShowLog(setup_.session->DismissInterruptedRun(run, closing_.get_token()), false);
+    ShowLog(setup_.session->DismissClaimedRun(claimed->id, closing_.get_token()), false);
   }
+}
+
+void TMainForm::ContinueClaimedRun(StoreResult<std::shared_ptr<const InterruptedRun>> claimed) {
+  if (!claimed) {
+    AppendLine(FormatLogTimestamp() + ": Не удалось прочитать прерванную выгрузку: " + claimed.reason());
+    return;
+  }
+  runControl_->Start([this, run = *claimed] { return MakeRun(run); });
+}
+
+void TMainForm::HistoryButtonClick() {
+  if (history_ == nullptr) {
+    storedRuns_ = std::make_unique<StoredRuns>(*setup_.session);
+    RunHistorySetup history;
+    history.runs = storedRuns_.get();
+    history.readCategories = setup_.readCategories;
+    if (!history.readCategories) {
+      history.readCategories = [session = setup_.session] { return session->ReadCategories(); };
+    }
+    history.continueRun = [this](std::shared_ptr<const InterruptedRun> run) {
+      ContinueClaimedRun(std::move(run));
+    };
+    history.chooseFile = setup_.chooseFile;
+    history.abandon = closing_.get_token();
+    history_ = new RunHistoryWindow(std::move(history), this);
+    history_->SetRunGoing(locksRunControls_);
+  } else {
+    history_->Refresh();
+  }
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
+}
+
+// A notice's default action: the run's results opened on a thread of the session's (the
+// opener may take a few seconds), or, without results, the window brought up.
+void TMainForm::ActOnNotice(const std::optional<std::filesystem::path>& results) {
+  if (!results) {
+    showNormal();
+    raise();
+    activateWindow();
+    return;
+  }
+  setup_.session->StartThread([open = setup_.session->RunTemplate().openResults, file = *results,
+                               abandon = closing_.get_token()] {
+    if (open) (void)open(file, abandon);
+  });
 }
 
 // The inputs are read at the click; a start that may not go ahead logs why in the memo.
@@ -230,6 +288,12 @@ void TMainForm::ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked) {
   shownProgress_ = {};
   shownState_ = RunState::Created;
   locksRunControls_ = runControlsLocked;
+  historyHasRun_ = false;
+  if (runControlsLocked) {
+    notices_.Begin(RunNoticeWatch::Clock::now());
+  } else {
+    notices_.End();
+  }
   LogsMemo->ClearLines();
   ShowSoon();
   if (runControlsLocked) SetRunControlsEnabled(false);
@@ -260,6 +324,14 @@ void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
     ProgressBar->setToolTip(Q(shown.hint));
   }
   shownState_ = news.state;
+  // The history lists a new run once its start is in the store.
+  if (history_ != nullptr && locksRunControls_ && !historyHasRun_ && news.state > RunState::Starting) {
+    historyHasRun_ = true;
+    history_->Refresh();
+  }
+  if (const std::optional<RunNotice> notice = notices_.Take(news, RunNoticeWatch::Clock::now())) {
+    if (!isActiveWindow()) notifier_->Show(*notice);
+  }
   if (locksRunControls_ && news.state == RunState::Ended) {
     locksRunControls_ = false;
     SetRunControlsEnabled(true);
@@ -286,6 +358,7 @@ void TMainForm::SetRunControlsEnabled(bool enabled) {
   CatsListBox->setEnabled(enabled);
   CheckBox1->setEnabled(enabled);
   StartButton->setEnabled(enabled);
+  if (history_ != nullptr) history_->SetRunGoing(!enabled);
 }
 
 void TMainForm::AppendLine(const std::string& line) {

@@ -13,6 +13,12 @@
 // progress read back have them), and shown together once kDisplayInterval after the first
 // of them, so the window paints a few times a second however fast they come.
 //
+// History and notices: «История…» opens the history of runs (run_history_window.h), whose
+// «Продолжить» starts its continuation here; when a run that took longer than
+// MainFormSetup::longRun ends or enters its error pause while the window is not the
+// active one, the desktop is told (app/run_notice.h, desktop_notifier.h), and that
+// notice's default action opens the results (or brings the window up).
+//
 // Ownership: the window owns its controls, its hand-off queue and its run control, and so
 // a share of the current run; the session, which makes the runs and owns their threads,
 // is not owned and outlives the window. Closing the window abandons a run still going
@@ -38,7 +44,11 @@
 
 #include "app/program_session.h"
 #include "app/run_control.h"
+#include "app/run_notice.h"
+#include "app/stored_runs.h"
 #include "app/window/category_list_box.h"
+#include "app/window/desktop_notifier.h"
+#include "app/window/run_history_window.h"
 #include "app/window/run_log_memo.h"
 #include "app/window/run_progress_bar.h"
 #include "base/hand_off_queue.h"
@@ -54,6 +64,10 @@ struct MainFormSetup {
   ProgramSession* session = nullptr;  // not owned; outlives the window
   // Reads the category file (tests may stand in for the session's).
   std::function<CategoryList()> readCategories;
+  // How long a run must have taken for its end to be told on the desktop.
+  std::chrono::milliseconds longRun = RunNoticeWatch::kLongRun;
+  // Where the history saves a run (null: a file dialog; see RunHistorySetup).
+  std::function<std::filesystem::path(const std::string& name)> chooseFile = nullptr;
 };
 
 class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
@@ -89,6 +103,10 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   void PauseButtonClick();
   void StopButtonClick();
   void ResumeTimerTimer();
+  // «История…»: the history window, made at the first click and shown.
+  void HistoryButtonClick();
+  // The history window once it is made; null before.
+  RunHistoryWindow* History() const { return history_; }
 
   WindowHandOff& HandOff() { return handOff_; }
   // Whether kept log lines or progress values wait to be shown (tests wait for it).
@@ -131,6 +149,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   QCheckBox* const CheckBox1;
   QLabel* const Label1;
   CategoryListBox* const CatsListBox;
+  QPushButton* const HistoryButton;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -149,6 +168,8 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   void SetRunControlsEnabled(bool enabled);
   void ShowSoon();
   void ShowRunChanges();
+  void ContinueClaimedRun(StoreResult<std::shared_ptr<const InterruptedRun>> claimed);
+  void ActOnNotice(const std::optional<std::filesystem::path>& results);
 
   MainFormSetup setup_;
   std::stop_source closing_;  // the window was closed: what it waits for ends at once
@@ -160,4 +181,9 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   std::optional<RunProgress> shownProgress_;  // the last progress taken from shownLog_
   RunState shownState_ = RunState::Created;  // the last state taken from shownLog_
   bool locksRunControls_ = false;  // shownLog_ is a run's: its end unlocks them
+  bool historyHasRun_ = false;     // the history has been shown shownLog_'s run
+  RunNoticeWatch notices_;
+  DesktopNotifier* const notifier_;
+  std::unique_ptr<StoredRuns> storedRuns_;  // with history_, at the first click
+  RunHistoryWindow* history_ = nullptr;     // a child window of this one
 };

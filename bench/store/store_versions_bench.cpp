@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/store/bench_card_record.h"
+#include "bench/store/bench_store_open.h"
 #include "store/results_store.h"
 
 namespace {
@@ -56,18 +57,12 @@ struct RunFigures {
   ChangeCounts counts;
 };
 
-void Fail(const JournalNotes& notes) {
-  if (notes.empty()) return;
-  std::fprintf(stderr, "%s\n", notes[0].c_str());
-  std::exit(1);
-}
-
 // One run over `cards` cards, its moments from `moment` on; `phone` is added to each
 // card's phone.
 RunFigures FillRun(ResultsStore& store, int cards, JournalTime& moment, const std::string& phone) {
   RunFigures figures;
   const Clock::time_point began = Clock::now();
-  Fail(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment}));
+  FailOnNotes(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment}));
   figures.start = SecondsSince(began);
   std::vector<std::string> urls;
   for (int page = 0; page * kCardsPerPage < cards; ++page) {
@@ -76,34 +71,25 @@ RunFigures FillRun(ResultsStore& store, int cards, JournalTime& moment, const st
     for (int card = page * kCardsPerPage; card < cards && card < (page + 1) * kCardsPerPage; ++card)
       urls.push_back(CardRecord(card).cardUrl);
     store.LogLine(Stamp(moment) + ": Найдено " + std::to_string(urls.size()) + " производителей");
-    Fail(store.CommitLines());
+    FailOnNotes(store.CommitLines());
   }
-  Fail(store.CardListReady(urls, true));
+  FailOnNotes(store.CardListReady(urls, true));
   for (int card = 0; card < cards; ++card) {
     moment += std::chrono::milliseconds(300);
     ProducerRecord record = CardRecord(card);
     record.phone += phone;
     store.LogLine(Stamp(moment) + ": " + record.cardUrl + ": успешно");
-    Fail(store.RecordFetched(card, record, moment));
+    FailOnNotes(store.RecordFetched(card, record, moment));
   }
   store.LogLine(Stamp(moment) + ": Сбор данных завершен");
   const Clock::time_point comparing = Clock::now();
   const RunComparison comparison = store.CompareWithPreviousRun();
   figures.comparison = SecondsSince(comparing);
-  Fail(comparison.notes);
+  FailOnNotes(comparison.notes);
   if (comparison.previous) figures.counts = comparison.previous->report.counts;
-  Fail(store.RunEnded(RunEnd::Done, moment));
+  FailOnNotes(store.RunEnded(RunEnd::Done, moment));
   figures.seconds = SecondsSince(began);
   return figures;
-}
-
-std::unique_ptr<ResultsStore> Open(const std::filesystem::path& file) {
-  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
-  if (!store) {
-    std::fprintf(stderr, "%s\n", store.reason().c_str());
-    std::exit(1);
-  }
-  return std::move(*store);
 }
 
 void Report(const char* what, int run, const RunFigures& figures) {
@@ -128,7 +114,7 @@ int main(int argc, char** argv) {
 
   std::uintmax_t oneRun = 0;
   for (int run = 1; run <= runs; ++run) {
-    auto store = Open(file);
+    auto store = OpenBenchStore(file);
     Report("unchanged catalog", run, FillRun(*store, cards, moment, ""));
     store.reset();  // folds the write-ahead log into the file
     if (run == 1) oneRun = FileBytes(file);
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
   std::printf("file after %d runs: %12ju bytes (%.3f x one run)\n", runs, allRuns,
               static_cast<double>(allRuns) / static_cast<double>(oneRun));
 
-  auto store = Open(file);
+  auto store = OpenBenchStore(file);
   const std::vector<RunSummary> stored = *store->ListRuns();
   const std::int64_t last = stored.back().id;
   Clock::time_point began = Clock::now();

@@ -31,6 +31,7 @@ std::vector<Place> LayoutTable(TMainForm& form) {
       {"PauseButton", form.PauseButton, Rect(504, 46, 75, 25), Rect(504, 46, 75, 25)},
       {"CheckBox1", form.CheckBox1, Rect(504, 8, 125, 17), Rect(504, 8, 125, 17)},
       {"CatsListBox", form.CatsListBox, Rect(8, 27, 257, 438), Rect(8, 27, 257, 538)},
+      {"HistoryButton", form.HistoryButton, Rect(690, 46, 176, 25), Rect(690, 46, 176, 25)},
   };
 }
 
@@ -70,7 +71,7 @@ TEST(WindowLayout, FontsAreTahomaOrAStandInAtTheDesignedPixelSizes) {
             form.StartButton->width());
 }
 
-TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxList) {
+TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxListHistory) {
   TMainForm form(NoRunSetup());
   std::vector<QWidget*> order;
   QWidget* widget = form.StartButton;
@@ -81,7 +82,8 @@ TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxList) {
     widget = widget->nextInFocusChain();
   }
   const std::vector<QWidget*> expected{form.StartButton, form.PauseButton, form.StopButton,
-                                       form.LogsMemo,    form.CheckBox1,   form.CatsListBox};
+                                       form.LogsMemo,    form.CheckBox1,   form.CatsListBox,
+                                       form.HistoryButton};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(form.LogsMemo->tabChangesFocus()) << "Tab leaves the memo like any control";
 }
@@ -95,6 +97,7 @@ TEST(WindowLayout, OpensWithItsDesignedTextsAndState) {
   EXPECT_EQ(form.PauseButton->text(), QString::fromUtf8("пауза"));
   EXPECT_EQ(form.StopButton->text(), QString::fromUtf8("стоп"));
   EXPECT_EQ(form.CheckBox1->text(), QString::fromUtf8("Тестовая выгрузка"));
+  EXPECT_EQ(form.HistoryButton->text(), QString::fromUtf8("История…"));
   EXPECT_TRUE(form.CheckBox1->isChecked());
   EXPECT_FALSE(form.ResumeTimer->isActive());
   EXPECT_TRUE(form.StartButton->isEnabled() && form.CatsListBox->isEnabled() &&

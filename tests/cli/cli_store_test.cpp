@@ -83,3 +83,27 @@ TEST_F(CliStore, ExportWritesARunsRecordsInCardListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliStore, ForgetDeletesOneRunUnlessAnotherInstanceHoldsIt) {
+  StoreTwoRuns();
+  {
+    StoreResult<std::unique_ptr<ResultsStore>> holder = ResultsStore::Open(dir / "runs.sqlite");
+    ASSERT_TRUE(holder && (*holder)->ClaimInterruptedRun());
+    EXPECT_EQ(Run({"forget", "2"}), 2);
+    EXPECT_EQ(Last().Errors(), "producer-scraper-cli: Выгрузка 2 не удалена: выгрузку ведёт другой "
+                               "экземпляр программы\n");
+  }
+  ASSERT_EQ(Run({"forget", "1"}), 0) << Last().Errors();
+  EXPECT_EQ(Last().Output(), "Выгрузка 1 удалена\n");
+  ASSERT_EQ(Run({"runs"}), 0) << Last().Errors();
+  const std::vector<std::string> lines = Lines(Last().Output());
+  ASSERT_EQ(lines.size(), 2u) << Last().Output();
+  EXPECT_EQ(lines[1].substr(0, 2), "2\t");
+  EXPECT_EQ(Run({"forget", "1"}), 2);
+  EXPECT_NE(Last().Errors().find("нет выгрузки 1"), std::string::npos) << Last().Errors();
+  EXPECT_EQ(Run({"forget", "x"}), 2);
+}
+
+}  // namespace

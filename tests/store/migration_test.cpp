@@ -265,3 +265,57 @@ TEST_F(MigrationFromVersion2Test, TheInterruptedRunGoesOnAndReusesTheStoredConte
 }
 
 }  // namespace
+
+// The third version's file: 21 runs, the first of which retention let go (see the dump).
+class MigrationFromVersion3Test : public DumpedStoreTest {
+  const char* Dump() const override { return "version3.sql"; }
+
+ protected:
+  static std::string Card(int number) { return "https://127.0.0.1:1/producer/" + std::to_string(number); }
+};
+
+TEST_F(MigrationFromVersion3Test, KeepsTheRunsAndKnowsNoPagesLostBeforeIt) {
+  std::vector<std::vector<std::string>> runs;
+  { runs = RawDatabase(File()).Rows("SELECT id, ended_at, outcome FROM runs ORDER BY id"); }
+  auto store = OpenStore(File());
+  ASSERT_TRUE(store);
+  const std::vector<RunSummary> listed = *store->ListRuns();
+  ASSERT_EQ(listed.size(), runs.size());
+  ASSERT_EQ(listed.size(), 20u);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(listed[i].id);
+    EXPECT_EQ(std::to_string(listed[i].id), runs[i][0]);
+    EXPECT_FALSE(listed[i].lost);
+    EXPECT_FALSE(listed[i].testExport);
+    EXPECT_EQ(listed[i].listingUrls.size(), 2u);
+    EXPECT_EQ(listed[i].records, listed[i].id == 5 ? 2 : 1);
+  }
+  EXPECT_EQ(RawDatabase(File()).Number("PRAGMA user_version"), kStoreSchemaVersion);
+
+  // The interrupted run goes on and ends with what it lost.
+  ASSERT_EQ(store->ClaimInterruptedRun()->id, 21);
+  EXPECT_NO_NOTES(store->RunContinued(21));
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(3000), {1, 2}));
+  EXPECT_EQ(store->ListRuns()->back().lost, (LostPages{1, 2}));
+}
+
+// Card 1 was recorded by the deleted run alone, card 2 by it and run 5, card 3 by it and
+// every kept run: what the deleted run saw outlives the kept runs being forgotten.
+TEST_F(MigrationFromVersion3Test, TheSightingsOfTheDeletedRunOutliveTheKeptOnes) {
+  auto store = OpenStore(File());
+  const auto seen = [&](int card) { return *store->Sighting(Card(card)); };
+  ASSERT_TRUE(seen(1));
+  EXPECT_EQ(seen(1)->lastSeen, Millis(1700000110000));
+  EXPECT_EQ(seen(2)->lastSeen, Millis(1700000510000));
+
+  ASSERT_TRUE(store->ForgetRun(5));
+  ASSERT_TRUE(seen(2));
+  EXPECT_EQ(seen(2)->firstSeen, Millis(1700000111000));
+  EXPECT_EQ(seen(2)->lastSeen, Millis(1700000111000));
+  EXPECT_EQ(seen(1)->firstSeen, Millis(1700000110000));
+  const std::vector<RunSummary> kept = *store->ListRuns();
+  for (const RunSummary& run : kept) ASSERT_TRUE(store->ForgetRun(run.id)) << run.id;
+  ASSERT_TRUE(seen(3));
+  EXPECT_EQ(seen(3)->firstSeen, Millis(1700000112000));
+  EXPECT_EQ(seen(3)->lastSeen, Millis(1700000112000));
+}

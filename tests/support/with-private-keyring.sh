@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command against a private desktop keyring of its own, never the user's:
 #   with-private-keyring.sh COMMAND [ARG...]
-# A fresh HOME and XDG_RUNTIME_DIR (mode 0700), a private session bus (dbus-run-session,
-# with no service activation, so nothing is started behind the command's back) and on it
-# an unlocked keyring daemon with the Secret Service only. PRIVATE_KEYRING=1 tells the
-# command where it is. Exits with the command's status; the daemon it started is ended
-# by its id, the bus ends with dbus-run-session, the folders are removed.
+# A private session bus (on-private-bus.sh: a fresh HOME and XDG_RUNTIME_DIR, no service
+# activation) and on it an unlocked keyring daemon with the Secret Service only.
+# PRIVATE_KEYRING=1 tells the command where it is. Exits with the command's status; the
+# daemon it started is ended by its id.
 set -euo pipefail
 
 if [ "${1:-}" = --on-private-bus ]; then
@@ -27,25 +26,4 @@ if [ "${1:-}" = --on-private-bus ]; then
 fi
 
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARG...]" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/private-keyring-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/home" "$work/runtime"
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work/runtime</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-status=0
-HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
-  dbus-run-session --config-file="$work/bus.conf" -- bash "$0" --on-private-bus "$@" ||
-  status=$?
-exit "$status"
+exec bash "$(dirname "$0")/on-private-bus.sh" bash "$0" --on-private-bus "$@"
