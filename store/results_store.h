@@ -191,9 +191,12 @@ class ResultsStore final : public RunJournal {
   JournalNotes WriteOpenRun(Write&& write) REQUIRES(fileMutex_);
   SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql)
       REQUIRES(fileMutex_);
-  // With fileMutex_ held: what `query` gives, or the failure it throws.
+  // With fileMutex_ held: what `query` gives, or the failure it throws (noted as a sign of
+  // damage by the second).
   template <class Query>
   StoreResult<std::invoke_result_t<Query&>> Answer(Query&& query) REQUIRES(fileMutex_);
+  template <class T, class Query>
+  StoreResult<T> AnswerNotingDamage(Query&& query) REQUIRES(fileMutex_);
   CardVersions& Versions() REQUIRES(fileMutex_);  // on the current connection
   std::string FailureLine(const std::string& reason) const;
   JournalNotes FailureNote(const std::string& reason) const;

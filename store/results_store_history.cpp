@@ -2,7 +2,6 @@
 // dismissed run for its continuation, reading the claimed run's content, and forgetting a
 // run.
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 
 #include "store/card_sightings.h"
@@ -28,17 +27,17 @@ RunRow ReadRunRow(SqliteConnection& connection, std::int64_t runId) {
   return {row.Text(0), row.IsNull(1) ? std::nullopt : RunEndOfWord(row.Text(1)), !row.IsNull(2)};
 }
 
+}  // namespace
+
 template <class T, class Query>
-StoreResult<T> Answered(Query&& query, const std::function<void(const std::exception&)>& failed) {
+StoreResult<T> ResultsStore::AnswerNotingDamage(Query&& query) {
   try {
     return query();
   } catch (const std::exception& error) {
-    failed(error);
+    NoteDamage(error);
     return StoreResult<T>::Failure(error.what());
   }
 }
-
-}  // namespace
 
 ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
   SqliteStatement row(
@@ -60,8 +59,8 @@ StoreResult<ClaimedRunOutline> ResultsStore::ClaimRun(std::int64_t runId) {
   MutexLock lock(fileMutex_);
   DropClaim();
   if (run_) return StoreResult<ClaimedRunOutline>::Failure(kRunGoes);
-  return Answered<ClaimedRunOutline>(
-      [&]() -> StoreResult<ClaimedRunOutline> {
+  return AnswerNotingDamage<ClaimedRunOutline>(
+      [&]() REQUIRES(fileMutex_) -> StoreResult<ClaimedRunOutline> {
         const std::vector<std::string> unsettled = SettleEndMarks();
         const RunRow row = ReadRunRow(Connection(), runId);
         const bool dismissed = row.how == RunEnd::Dismissed;
@@ -82,8 +81,7 @@ StoreResult<ClaimedRunOutline> ResultsStore::ClaimRun(std::int64_t runId) {
         ClaimedRunOutline outline = Outline(runId);
         claimed_.emplace(Claim{runId, row.lockKey, std::move(*runLock), dismissed});
         return outline;
-      },
-      [this](const std::exception& error) { NoteDamage(error); });
+      });
 }
 
 StoreResult<InterruptedRun> ResultsStore::ClaimedRunContent(std::int64_t claimedRunId) {
@@ -91,8 +89,8 @@ StoreResult<InterruptedRun> ResultsStore::ClaimedRunContent(std::int64_t claimed
   if (!claimed_ || claimed_->id != claimedRunId) {
     return StoreResult<InterruptedRun>::Failure(kNotClaimed);
   }
-  return Answered<InterruptedRun>([&] { return LoadRun(claimedRunId); },
-                                  [this](const std::exception& error) { NoteDamage(error); });
+  return AnswerNotingDamage<InterruptedRun>(
+      [&]() REQUIRES(fileMutex_) { return LoadRun(claimedRunId); });
 }
 
 void ResultsStore::Reopen(std::int64_t runId) {
@@ -114,8 +112,8 @@ StoreResult<bool> ResultsStore::ForgetRun(std::int64_t runId) {
     held = std::move(claimed_->lock);
     DropClaim();
   }
-  return Answered<bool>(
-      [&]() -> StoreResult<bool> {
+  return AnswerNotingDamage<bool>(
+      [&]() REQUIRES(fileMutex_) -> StoreResult<bool> {
         const RunRow row = ReadRunRow(Connection(), runId);
         if (!held) held = LockRun(row.lockKey);
         if (!held) return StoreResult<bool>::Failure(kHeldElsewhere);
@@ -126,6 +124,5 @@ StoreResult<bool> ResultsStore::ForgetRun(std::int64_t runId) {
         transaction.Commit();
         held->ReleaseAndRemove();
         return true;
-      },
-      [this](const std::exception& error) { NoteDamage(error); });
+      });
 }
