@@ -44,7 +44,8 @@ std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_
 // The run's row; false when there is none.
 bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun& run) {
   SqliteStatement row(connection,
-                      "SELECT started_at, test_export, base_url, card_count FROM runs WHERE id = ?1");
+                      "SELECT started_at, test_export, base_url, card_count, skip_known "
+                      "FROM runs WHERE id = ?1");
   row.Bind(1, runId);
   if (!row.Step()) return false;
   run.id = runId;
@@ -52,6 +53,7 @@ bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun
   run.start.testExport = row.Int(1) != 0;
   run.start.baseUrl = row.Text(2);
   if (!row.IsNull(3)) run.cardUrls.emplace();
+  run.start.skipKnown = row.Int(4) != 0;
   return true;
 }
 
@@ -208,12 +210,9 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
-    SqliteStatement seen(Connection(),
-                         "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
-      seen.Reset();
-      if (!seen.Bind(1, url).Step()) unrecorded.push_back(url);
+      if (!Versions().RecordedByEndedRun(url)) unrecorded.push_back(url);
     }
     return unrecorded;
   });

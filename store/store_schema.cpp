@@ -156,6 +156,11 @@ CREATE TABLE run_coverage (
 ) WITHOUT ROWID;
 )sql";
 
+// A run keeps whether it skips the cards known, so that its continuation skips them too.
+constexpr const char* kVersion3To4 = R"sql(
+ALTER TABLE runs ADD COLUMN skip_known INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -215,6 +220,10 @@ void PrepareSchema(SqliteConnection& connection) {
     connection.Execute(kVersion2To3);
     SettleEndedRuns(connection);
     version = 3;
+  }
+  if (version == 3) {
+    connection.Execute(kVersion3To4);
+    version = 4;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

@@ -2,7 +2,8 @@
 // URLs, card lists, records and log lines; version 2 adds, for every card URL an ended
 // run recorded, when it was first and last fetched; version 3 stores records as versions
 // (a card's fields once per distinct content, its URL once), packs the ended runs and
-// keeps what each run's end found (coverage, the counts of its change report). A new
+// keeps what each run's end found (coverage, the counts of its change report); version 4
+// keeps with each run whether it skips the cards an earlier ended run recorded. A new
 // file is built as version 1 and migrated like any older file, so every step runs on
 // every new file too; a step keeps every run, record, line and date.
 //
@@ -14,7 +15,7 @@
 
 #include "store/sqlite_connection.h"
 
-inline constexpr int kStoreSchemaVersion = 3;
+inline constexpr int kStoreSchemaVersion = 4;
 
 class StoreRefusal : public std::runtime_error {
  public:
