@@ -60,9 +60,11 @@ Catalog FullCatalog(int perCategory) {
   return catalog;
 }
 
-ProducerCard& Find(Catalog& catalog, const std::string& slug) {
-  for (CatalogCategory& category : catalog.categories)
-    for (ProducerCard& card : category.producers)
+// The producer `slug` of a catalog, const or not.
+template <class AnyCatalog>
+auto& Find(AnyCatalog& catalog, const std::string& slug) {
+  for (auto& category : catalog.categories)
+    for (auto& card : category.producers)
       if (card.slug == slug) return card;
   throw std::runtime_error("no producer " + slug);
 }
@@ -113,8 +115,7 @@ class RunChanges : public ::testing::Test {
   }
   std::string CardUrl(const std::string& slug) const { return server.Url("/producers/" + slug); }
   ProducerRecord Parsed(const std::string& slug) const {
-    ProducerCard card = Find(const_cast<Catalog&>(catalog_), slug);
-    return ParseProducerCard(CardPage(card), CardUrl(slug));
+    return ParseProducerCard(CardPage(Find(catalog_, slug)), CardUrl(slug));
   }
 
   // The store in `file` of the test's folder, in place of the one open.

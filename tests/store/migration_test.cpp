@@ -117,6 +117,26 @@ class MigrationFromVersion2Test : public DumpedStoreTest {
   const char* Dump() const override { return "version2.sql"; }
 };
 
+// The run list against the runs as plain SQL read them before the migration
+// ("SELECT id, started_at, ended_at, outcome, card_count FROM runs ORDER BY id").
+void ExpectListedAsStored(const std::vector<RunSummary>& listed,
+                          const std::vector<std::vector<std::string>>& runs) {
+  ASSERT_EQ(listed.size(), runs.size());
+  const std::map<std::string, std::optional<RunEnd>> ends = {
+      {"done", RunEnd::Done}, {"stopped", RunEnd::Stopped}, {"failed", RunEnd::Failed},
+      {"dismissed", RunEnd::Dismissed}, {"NULL", std::nullopt}};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i][0]);
+    EXPECT_EQ(listed[i].id, std::stoll(runs[i][0]));
+    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
+    EXPECT_EQ(listed[i].endedAt,
+              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
+    EXPECT_EQ(listed[i].how, ends.at(runs[i][3]));
+    EXPECT_EQ(listed[i].cards,
+              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
+  }
+}
+
 std::vector<std::string> Fields(const ProducerRecord& record) {
   std::vector<std::string> fields;
   for (const std::string* field : record.Columns()) fields.push_back(*field);
@@ -151,20 +171,11 @@ TEST_F(MigrationFromVersion2Test, KeepsEveryRunRecordLineAndDate) {
   auto store = OpenStore(File());
   ASSERT_TRUE(store);
   const std::vector<RunSummary> listed = *store->ListRuns();
+  ExpectListedAsStored(listed, runs);
   ASSERT_EQ(listed.size(), runs.size());
-  const std::map<std::string, std::optional<RunEnd>> ends = {
-      {"done", RunEnd::Done}, {"stopped", RunEnd::Stopped}, {"failed", RunEnd::Failed},
-      {"dismissed", RunEnd::Dismissed}, {"NULL", std::nullopt}};
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::int64_t id = std::stoll(runs[i][0]);
     SCOPED_TRACE(id);
-    EXPECT_EQ(listed[i].id, id);
-    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
-    EXPECT_EQ(listed[i].endedAt,
-              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
-    EXPECT_EQ(listed[i].how, ends.at(runs[i][3]));
-    EXPECT_EQ(listed[i].cards,
-              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
     EXPECT_EQ(listed[i].records, static_cast<int>(records[id].size()));
     std::vector<std::vector<std::string>> read;
     const StoreResult<std::vector<ProducerRecord>> stored = store->RunRecords(id);
@@ -282,9 +293,7 @@ TEST_F(MigrationFromVersion3Test, KeepsEveryRunRecordLineDateAndFinding) {
   std::vector<std::vector<std::string>> runs, cards, findings, interruptedLines;
   {  // What the file holds, read with plain SQL before this program opens it.
     RawDatabase before(File());
-    runs = before.Rows(
-        "SELECT id, started_at, ended_at, outcome, card_count, listing_complete FROM runs "
-        "ORDER BY id");
+    runs = before.Rows("SELECT id, started_at, ended_at, outcome, card_count FROM runs ORDER BY id");
     cards = before.Rows("SELECT url, first_seen, last_seen FROM cards ORDER BY id");
     findings = before.Rows("SELECT * FROM run_findings ORDER BY run_id");
     interruptedLines = before.Rows("SELECT line FROM log_lines WHERE run_id = 4 ORDER BY seq");
@@ -295,19 +304,8 @@ TEST_F(MigrationFromVersion3Test, KeepsEveryRunRecordLineDateAndFinding) {
   auto store = OpenStore(File());
   ASSERT_TRUE(store);
   const std::vector<RunSummary> listed = *store->ListRuns();
-  ASSERT_EQ(listed.size(), runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(listed[i].id, std::stoll(runs[i][0]));
-    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
-    EXPECT_EQ(listed[i].endedAt,
-              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
-    EXPECT_EQ(listed[i].cards,
-              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
-  }
-  const std::vector<std::optional<RunEnd>> ends = {RunEnd::Done, RunEnd::Done, RunEnd::Stopped,
-                                                   std::nullopt, std::nullopt};
-  for (std::size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(listed[i].how, ends[i]) << i;
+  ExpectListedAsStored(listed, runs);
+  ASSERT_EQ(listed.size(), 5u);
 
   const ProducerRecord changed = WithPhone(SampleRecord(1), "+7 000 11");
   EXPECT_EQ(*store->RunRecords(1), (std::vector{SampleRecord(0), SampleRecord(1), SampleRecord(1)}));
