@@ -153,8 +153,8 @@ void TScraper::ThreadBody() {
   state_.store(RunState::Ended);
   {
     MutexLock lock(gateMutex_);
-    outcome_ = {stopped_,      phaseFailed_,    failedListingPages_,
-                failedCards_,  cardsDoNotParse_, coverageFalls_};
+    outcome_ = {stopped_,     phaseFailed_,     failedListingPages_,
+                failedCards_, cardsDoNotParse_, coverageFalls_};
     finished_ = true;
   }
   gate_.notify_all();

@@ -38,12 +38,13 @@
 //     the journal's notes, then a line per field whose coverage fell (": Поле «...»
 //     заполнено у N из M карточек ..."), then ": По сравнению с выгрузкой <date> <time>:
 //     новых N, пропало M, изменилось K", and the report goes into the workbook as its
-//     change table. Where: when the card phase was done or failed, after the lost-pages
-//     line and right before "Сбор данных завершен"; when it was stopped, right before
-//     "Открываем файл с результатами" (the lost-pages line keeps its place before the
-//     end line); without a card phase (no card left to fetch), after the lost-pages line
-//     before the end line, with no workbook. No previous comparable run: no line and no
-//     table. A run stopped in its listing phase has no card list and compares nothing.
+//     change table (one that cannot be written gives ": Ошибка: <why>"). Where: when the
+//     card phase was done or failed, after the lost-pages line and right before "Сбор
+//     данных завершен"; when it was stopped, right before "Открываем файл с результатами"
+//     (the lost-pages line keeps its place before the end line); without a card phase
+//     (no card left to fetch), after the lost-pages line before the end line, with no
+//     workbook. No previous comparable run: no line and no table. A run stopped in its
+//     listing phase has no card list and compares nothing.
 //
 // The fetch loop makes passes until it is done or stopped: in the listing phase a start
 // step, a collect step, the done test and a sleep; in the card phase the collect step

@@ -210,9 +210,12 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   std::lock_guard lock(fileMutex_);
   return Answer([&] {
+    SqliteStatement seen(Connection(),
+                         "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
-      if (!Versions().RecordedByEndedRun(url)) unrecorded.push_back(url);
+      seen.Reset();
+      if (!seen.Bind(1, url).Step()) unrecorded.push_back(url);
     }
     return unrecorded;
   });
