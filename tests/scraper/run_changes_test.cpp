@@ -181,9 +181,9 @@ class RunChanges : public ::testing::Test {
     return finished;
   }
 
-  // The line the second of two runs logs against the first.
-  std::string CountsLine(int fresh, int gone, int changed) {
-    const JournalTime first = store->ListRuns()->front().startedAt;
+  // The line a run logs against the stored run `compared` (0: the first).
+  std::string CountsLine(int fresh, int gone, int changed, std::size_t compared = 0) {
+    const JournalTime first = store->ListRuns()->at(compared).startedAt;
     return "По сравнению с выгрузкой " +
            FormatLogTimestamp(std::chrono::system_clock::to_time_t(first)) + ": новых " +
            std::to_string(fresh) + ", пропало " + std::to_string(gone) + ", изменилось " +
@@ -329,6 +329,16 @@ TEST_F(RunChanges, SkippingWhatIsKnownFetchesOnlyTheNewCards) {
   EXPECT_EQ(changeRows[0][0], "новый");
   EXPECT_EQ(changeRows[4],
             (std::vector<std::string>{"пропал", CardUrl("maker-1-0"), goneName, "", "", ""}));
+
+  // Nothing new any more: no card fetched, no workbook, the counts before the end line.
+  const FinishedRun third = Run(Inputs(true));
+  EXPECT_TRUE(third.cardTargets.empty());
+  EXPECT_TRUE(third.shown.empty());
+  const std::size_t skipAll = IndexOf(third.texts, "Пропускаем уже известные карточки: 15 из 15");
+  ASSERT_LT(skipAll + 2, third.texts.size());
+  EXPECT_EQ(third.texts[skipAll + 1], CountsLine(0, 0, 0, 1));
+  EXPECT_TRUE(third.texts[skipAll + 2].starts_with("Работа завершена, лог записан в "))
+      << third.texts[skipAll + 2];
 }
 
 // Cut off at its second new card, the skipping run is continued: the continuation fetches
