@@ -49,6 +49,10 @@ JournalNotes ProgramJournal::CardListReady(const std::vector<std::string>& cardU
   return Store().CardListReady(cardUrls, listingComplete);
 }
 
+RunJournal::Known ProgramJournal::KnownCards(const std::vector<std::string>& cardUrls) {
+  return Store().KnownCards(cardUrls);
+}
+
 JournalNotes ProgramJournal::RecordFetched(int position, const ProducerRecord& record,
                                            JournalTime fetchedAt) {
   return Store().RecordFetched(position, record, fetchedAt);

@@ -35,6 +35,7 @@ class ProgramJournal final : public RunJournal {
   using RunJournal::CardListReady;
   JournalNotes CardListReady(const std::vector<std::string>& cardUrls,
                              bool listingComplete) override;
+  Known KnownCards(const std::vector<std::string>& cardUrls) override;
   JournalNotes RecordFetched(int position, const ProducerRecord& record,
                              JournalTime fetchedAt) override;
   RunComparison CompareWithPreviousRun() override;

@@ -22,6 +22,9 @@ constexpr const char* kFooter =
     "     не читается сертификат или ключ, нет пароля к ключу, файл результатов уже есть\n"
     "     или в его папку нельзя записать; с сайта ничего не загружено\n"
     "  3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)\n"
+    "  4  с --strict: выгрузка закончена, но в логе сказано, что карточки не\n"
+    "     разбираются или что поле заполнено намного реже, чем в прошлой выгрузке\n"
+    "     (важнее кода 1)\n"
     "\n"
     "Пароль к ключу: переменная окружения PRODUCER_SCRAPER_KEY_PASSPHRASE, связка ключей\n"
     "рабочего стола или файл --passphrase-file, доступный только владельцу (chmod 600);\n"
@@ -56,6 +59,12 @@ void NewOnlyOption(CLI::App& command, CliRequest& request) {
                    "записать только тех, кого не было в прошлых выгрузках");
 }
 
+void StrictOption(CLI::App& command, CliRequest& request) {
+  command.add_flag("--strict", request.strict,
+                   "код 4, если карточки не разбираются или поле заполнено\n"
+                   "намного реже, чем в прошлой выгрузке (сайт изменил страницы)");
+}
+
 void ReuseConnectionsOption(CLI::App& command, CliRequest& request) {
   command.add_flag("--reuse-connections", request.reuseConnections,
                    "держать соединение с сайтом между страницами\n(быстрее для далёкого сайта)");
@@ -67,6 +76,10 @@ void AddRun(CLI::App& app, CliRequest& request) {
   run->add_flag("--test-export", request.testExport, "только первые 5 производителей");
   OutputOption(*run, request, kOutputHelp);
   NewOnlyOption(*run, request);
+  run->add_flag("--skip-known", request.skipKnown,
+                "не загружать карточки, записанные прошлыми выгрузками\n"
+                "(в файле только новые; resume помнит этот выбор)");
+  StrictOption(*run, request);
   ReuseConnectionsOption(*run, request);
   PassphraseFileOption(*run, request);
   run->add_option("ITEM", request.items, "номер рубрики (команда categories) или её название")
@@ -79,6 +92,7 @@ void AddResume(CLI::App& app, CliRequest& request) {
   resume->callback([&request] { request.command = CliCommand::Resume; });
   OutputOption(*resume, request, kOutputHelp);
   NewOnlyOption(*resume, request);
+  StrictOption(*resume, request);
   ReuseConnectionsOption(*resume, request);
   PassphraseFileOption(*resume, request);
 }

@@ -4,9 +4,9 @@
 //
 //   producer-scraper-cli [--dir DIR] categories
 //   producer-scraper-cli [--dir DIR] run [--test-export] [--output FILE] [--new-only]
-//                                        [--reuse-connections] [--passphrase-file FILE]
-//                                        ITEM...
-//   producer-scraper-cli [--dir DIR] resume [--output FILE] [--new-only]
+//                                        [--skip-known] [--strict] [--reuse-connections]
+//                                        [--passphrase-file FILE] ITEM...
+//   producer-scraper-cli [--dir DIR] resume [--output FILE] [--new-only] [--strict]
 //                                           [--reuse-connections] [--passphrase-file FILE]
 //   producer-scraper-cli [--dir DIR] runs
 //   producer-scraper-cli [--dir DIR] export RUN --output FILE
@@ -32,6 +32,9 @@ inline constexpr int kExitAllLoaded = 0;  // the run ended with every page loade
 inline constexpr int kExitPagesLost = 1;  // pages could not be loaded, or an error ended a phase
 inline constexpr int kExitBadSetUp = 2;   // bad usage or set-up; nothing was fetched
 inline constexpr int kExitSignalled = 3;  // stopped by a signal
+// --strict: the run ended and said that its cards do not parse or a field's coverage fell
+// (before kExitPagesLost).
+inline constexpr int kExitSiteChanged = 4;
 
 enum class CliCommand { Categories, Run, Resume, Runs, Export, Changes, Forget, ForgetPassphrase };
 
@@ -42,6 +45,8 @@ struct CliRequest {
   std::filesystem::path passphraseFile;  // --passphrase-file; empty: none
   bool testExport = false;
   bool newOnly = false;
+  bool skipKnown = false;         // --skip-known: run (resume takes the run's own choice)
+  bool strict = false;            // --strict: run and resume
   bool reuseConnections = false;  // --reuse-connections: run and resume
   std::vector<std::string> items;  // run: the categories
   std::int64_t runId = 0;          // export, forget; changes: 0 for the newest ended run

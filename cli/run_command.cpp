@@ -79,11 +79,14 @@ std::optional<NoveltyQuestion> StoreNovelty(const CliContext& context) {
   };
 }
 
-int ExitStatusOf(const ConsoleRunEnd& end) {
+// `undelivered`: rows did not reach their file.
+int ExitStatusOf(const ConsoleRunEnd& end, bool strict, bool undelivered) {
   if (end.how == ConsoleRunEnd::How::Refused) return kExitBadSetUp;
   if (end.how != ConsoleRunEnd::How::Ended) return kExitSignalled;
   const RunOutcome& outcome = end.outcome;
-  if (outcome.phaseFailed || outcome.failedListingPages > 0 || outcome.failedCards > 0)
+  if (strict && (outcome.cardsDoNotParse || outcome.coverageFalls > 0)) return kExitSiteChanged;
+  if (undelivered || outcome.phaseFailed || outcome.failedListingPages > 0 ||
+      outcome.failedCards > 0)
     return kExitPagesLost;
   return kExitAllLoaded;
 }
@@ -109,6 +112,7 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
 
   context.session.RemoveLeftovers();
   const ConsoleRunEnd end = RunOnConsole(context.session, std::move(run), output);
+  bool undelivered = false;
   if (end.how == ConsoleRunEnd::How::Refused) {
     TellRefusal(end.refusal, prompt, context);
   } else if (end.how == ConsoleRunEnd::How::Quit) {
@@ -118,10 +122,9 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
   } else if (const auto note =
                  UndeliveredNote(*delivery, outputFile.path, StoreFile(context.folders()))) {
     output.Note(*note);
-    // Rows that did not reach their file fail the command, unless a signal stopped it.
-    if (delivery->rows && end.how == ConsoleRunEnd::How::Ended) return kExitPagesLost;
+    undelivered = delivery->rows;  // they fail the command, unless a signal stopped it
   }
-  return ExitStatusOf(end);
+  return ExitStatusOf(end, request.strict, undelivered);
 }
 
 std::optional<OutputFile> CheckedOutputFile(const CliRequest& request, const CliContext& context) {
@@ -148,7 +151,7 @@ int RunCommand(const CliRequest& request, const CliContext& context) {
   if (!outputFile) return kExitBadSetUp;
   RunRequest run;
   run.inputs = {SelectedListingUrls(*entries, std::get<std::vector<bool>>(selection)),
-                request.testExport};
+                request.testExport, request.skipKnown};
   return RunToItsEnd(request, context, std::move(run), *outputFile);
 }
 

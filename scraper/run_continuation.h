@@ -1,7 +1,7 @@
-// What a continued run takes over from the interrupted run it continues: its selection
-// and test export, the cards of its card list that have no record yet, and its records,
-// written into the new workbook in card-list order among the new ones. Pure code; the run
-// thread uses it.
+// What a continued run takes over from the interrupted run it continues: its selection,
+// test export and choice to skip what is known, the cards of its card list that have no
+// record yet, and its records, written into the new workbook in card-list order among the
+// new ones. Pure code; the run thread uses it.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@
 #include "scraper/run_inputs.h"
 #include "scraper/run_journal.h"
 
-// The stored selection (listing URLs, already in queue order) and test export.
+// The stored selection (listing URLs, already in queue order), test export and choice to
+// skip the cards known.
 RunInputs StoredInputs(const InterruptedRun& run);
 
 // The cards of the run's card list without a record, in card-list order, with their

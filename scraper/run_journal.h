@@ -10,7 +10,7 @@
 // it is given to.
 //
 // What is committed when. LogLine only keeps the line in memory, in order; the kept lines
-// are committed with the next of CommitLines, CardListReady, RecordFetched,
+// are committed with the next of CommitLines, CardListReady, KnownCards, RecordFetched,
 // CompareWithPreviousRun and RunEnded, in the same transaction, before that call returns.
 // So a record is committed together with its log line and the lines before it, and a
 // card line is never stored without its record: the run reports the record right after
@@ -73,6 +73,7 @@ struct RunStart {
   bool testExport = false;
   std::string baseUrl;
   JournalTime startedAt;
+  bool skipKnown = false;  // the card phase leaves out the cards known (KnownCards)
 };
 
 struct StoredRecord {
@@ -131,6 +132,17 @@ class RunJournal {
   [[nodiscard]] JournalNotes CardListReady(const std::vector<std::string>& cardUrls) {
     return CardListReady(cardUrls, false);
   }
+
+  // Which of `cardUrls` an ended run has a record of (the open run's own records do not
+  // count while it goes), in their order: the cards a run that skips what is known does
+  // not fetch. Commits the kept lines. Nothing is known when nothing of the run is stored
+  // (no store, or it stopped writing); a failure to read gives the usual note, stops the
+  // writing and knows nothing.
+  struct Known {
+    JournalNotes notes;       // as every member's
+    std::vector<bool> known;  // one per URL asked about; empty when nothing is known
+  };
+  [[nodiscard]] virtual Known KnownCards(const std::vector<std::string>& cardUrls) = 0;
 
   // The record of the card at `position` of the card list, fetched at `fetchedAt`.
   // Returns once it is durable, with its line and the lines before it.

@@ -1,15 +1,18 @@
 #include "scraper/scraper.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fetch/connection_share.h"
 #include "scraper/card_parser.h"
+#include "scraper/comparison_lines.h"
 #include "scraper/results_delivery.h"
 #include "scraper/run_ending.h"
 #include "text/log_text.h"
@@ -26,6 +29,7 @@ constexpr std::size_t kTestExportCards = 5;
 constexpr std::size_t kErrorMessageCharacters = 200;
 constexpr char kContinuing[] = "Продолжаем прерванную выгрузку";
 constexpr char kKeepsConnections[] = "Соединение с сайтом держится между страницами";
+constexpr char kSkipsKnown[] = "Пропускаем уже известные карточки: ";
 
 // A run that keeps its connections keeps them in a share of its own, which its workers
 // get with their fetch set-up; no other run's share is ever used.
@@ -149,7 +153,8 @@ void TScraper::ThreadBody() {
   state_.store(RunState::Ended);
   {
     MutexLock lock(gateMutex_);
-    outcome_ = {stopped_, phaseFailed_, failedListingPages_, failedCards_};
+    outcome_ = {stopped_,     phaseFailed_,     failedListingPages_,
+                failedCards_, cardsDoNotParse_, coverageFalls_};
     finished_ = true;
   }
   gate_.notify_all();
@@ -169,7 +174,8 @@ void TScraper::Execute() {
   }
   Enter(RunState::Finishing);
   try {
-    LogLostPages();  // unless the finish line has come with them
+    LogLostPages();          // unless the finish line has come with them
+    LogComparison(nullptr);  // likewise (a run without a card phase has no workbook)
     Journal([](RunJournal& journal) { return journal.CommitLines(); });  // into the log file
   } catch (const std::exception&) {
     // As above.
@@ -192,6 +198,7 @@ RunEnd TScraper::RunPhases() {
     Enter(RunState::Listing);
     const PhaseEnd listing = ListingPhase();
     NoteEnd(listing);
+    listingComplete_ = listing.reason == PhaseEnd::Done && failedListingPages_ == 0;
     if (listing.reason == PhaseEnd::Stopped) return RunEnd::Stopped;
     if (listing.reason == PhaseEnd::Failed) ErrorPause(listing.error);  // then the cards found
   }
@@ -288,7 +295,8 @@ void TScraper::ErrorPauseStep(const std::string& message) {
 }
 
 // A continuation with a card list fetches its cards without record; every other run
-// the card URLs of its listing phase, which become the journal's card list.
+// the card URLs of its listing phase, which become the journal's card list. Then the
+// known ones are left out when the run skips them.
 void TScraper::BetweenPhases() {
   ProgressBarPosition = 0;
   UpdateProgress();
@@ -297,36 +305,66 @@ void TScraper::BetweenPhases() {
     lists_.PendingUrls = std::move(cards.urls);
     cardPositions_ = std::move(cards.positions);
     earlierRecords_ = EarlierRecords(setup_.continued->records);
-    return;
+  } else {
+    lists_.PendingUrls.assign(lists_.CardUrls.begin(), lists_.CardUrls.end());
+    bool complete = listingComplete_;
+    if (inputs_.testExport && lists_.PendingUrls.size() > kTestExportCards) {
+      lists_.PendingUrls.resize(kTestExportCards);
+      complete = false;  // the categories hold cards the list lacks
+    }
+    lists_.CardUrls.clear();
+    cardPositions_.resize(lists_.PendingUrls.size());
+    std::iota(cardPositions_.begin(), cardPositions_.end(), 0);
+    Journal([this, complete](RunJournal& journal) {
+      return journal.CardListReady({lists_.PendingUrls.begin(), lists_.PendingUrls.end()},
+                                   complete);
+    });
   }
-  lists_.PendingUrls.assign(lists_.CardUrls.begin(), lists_.CardUrls.end());
-  if (inputs_.testExport && lists_.PendingUrls.size() > kTestExportCards) {
-    lists_.PendingUrls.resize(kTestExportCards);
+  cardListKnown_ = true;
+  if (inputs_.skipKnown) SkipKnownCards();
+}
+
+// The queue keeps the cards no ended run recorded, with their positions; without a
+// journal nothing is known.
+void TScraper::SkipKnownCards() {
+  const std::size_t offered = lists_.PendingUrls.size();
+  if (offered == 0) return;
+  RunJournal::Known answer;
+  if (journalOpen_) {
+    answer = setup_.journal->KnownCards({lists_.PendingUrls.begin(), lists_.PendingUrls.end()});
   }
-  lists_.CardUrls.clear();
-  cardPositions_.resize(lists_.PendingUrls.size());
-  std::iota(cardPositions_.begin(), cardPositions_.end(), 0);
-  Journal([this](RunJournal& journal) {
-    return journal.CardListReady({lists_.PendingUrls.begin(), lists_.PendingUrls.end()});
-  });
+  for (const std::string& note : answer.notes) AddLogLine(note);
+  std::deque<std::string> kept;
+  std::vector<int> positions;
+  for (std::size_t i = 0; i < offered; ++i) {
+    if (i < answer.known.size() && answer.known[i]) continue;
+    kept.push_back(std::move(lists_.PendingUrls[i]));
+    positions.push_back(cardPositions_[i]);
+  }
+  const std::size_t skipped = offered - kept.size();
+  lists_.PendingUrls = std::move(kept);
+  cardPositions_ = std::move(positions);
+  AddLogLine(kSkipsKnown + std::to_string(skipped) + " из " + std::to_string(offered));
 }
 
 RunEnd TScraper::CardPhase() {
   std::unique_ptr<ResultsWorkbook> book;
-  const PhaseEnd cards = Guarded([this, &book] {
+  bool opened = false;
+  const PhaseEnd cards = Guarded([this, &book, &opened] {
     book = MakeResultsWorkbook(setup_.workbook,
                                [this](const std::string& text) { LogWorkbookLine(text); });
     book->Open();
+    opened = true;
     const PhaseEnd::Reason reason = CardLoop(*book);
     earlierRecords_.WriteBefore(EarlierRecords::kAll, *book);  // also after a stop
     return reason;
   });
   NoteEnd(cards);
   if (cards.reason == PhaseEnd::Failed) ErrorPause(cards.error);
-  if (cards.reason != PhaseEnd::Stopped) {
-    LogLostPages();
-    AddLogLine("Сбор данных завершен");
-  }
+  const bool finishLine = cards.reason != PhaseEnd::Stopped;
+  if (finishLine) LogLostPages();
+  LogComparison(opened ? book.get() : nullptr);
+  if (finishLine) AddLogLine("Сбор данных завершен");
   Enter(RunState::Finishing);
   CloseWorkbook(book.get());
   switch (cards.reason) {
@@ -365,6 +403,10 @@ void TScraper::CardStep(const FetchOutcome& fetched, const std::string& page,
   Journal([&](RunJournal& journal) { return journal.RecordFetched(position, record, fetchedAt); });
   earlierRecords_.WriteBefore(position, book);
   book.WriteRow(record);
+  if (firstCards_.Add(record)) {
+    cardsDoNotParse_ = true;
+    AddLogLine(kCardsDoNotParse);
+  }
 }
 
 void TScraper::CloseWorkbook(ResultsWorkbook* book) {
@@ -392,6 +434,35 @@ void TScraper::LogLostPages() {
   lostPagesLogged_ = true;
   AddLogLine("Не удалось загрузить страниц каталога: " + std::to_string(failedListingPages_) +
              ", карточек: " + std::to_string(failedCards_));
+}
+
+// Once in a run that has a card list, after its last record: what the journal found
+// against the previous comparable run, in the log and, when the workbook is open, as its
+// change table.
+void TScraper::LogComparison(ResultsWorkbook* openBook) {
+  if (compared_ || !cardListKnown_ || !journalOpen_) return;
+  compared_ = true;
+  const RunComparison comparison = setup_.journal->CompareWithPreviousRun();
+  for (const std::string& note : comparison.notes) AddLogLine(note);
+  if (!comparison.previous) return;
+  for (const std::string& line :
+       CoverageFallLines(comparison.coverage, comparison.previous->coverage)) {
+    ++coverageFalls_;
+    AddLogLine(line);
+  }
+  AddLogLine(ChangeCountsLine(*comparison.previous));
+  if (openBook != nullptr) WriteChanges(*openBook, comparison.previous->report);
+}
+
+// A change table that cannot be written is said so; the rows stay.
+void TScraper::WriteChanges(ResultsWorkbook& book, const ChangeReport& report) {
+  std::optional<std::string> failure;
+  try {
+    book.WriteChanges(report);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) AddLogLine("Ошибка: " + *failure);
 }
 
 void TScraper::WriteLogFile() {
@@ -493,6 +564,7 @@ JournalNotes TScraper::OpenInJournal() {
   start.testExport = inputs_.testExport;
   start.baseUrl = setup_.baseUrl;
   start.startedAt = setup_.clock.now();
+  start.skipKnown = inputs_.skipKnown;
   return setup_.journal->RunStarted(start);
 }
 

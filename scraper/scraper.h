@@ -11,7 +11,8 @@
 //   ErrorPause     a phase failed: its error and the pause logged, the run suspended and
 //                  the resume timer armed, waiting until it is resumed
 //   BetweenPhases  the progress reset; the card URLs (the first 5 with test export)
-//                  become the queue
+//                  become the queue; a run that skips what is known leaves out the
+//                  cards an earlier ended run recorded
 //   Cards          the workbook opened, the fetch loop over the card pages, one at a time
 //   Finishing      the workbook closed and shown when a card was parsed, the progress
 //                  reset, the end line and the log file
@@ -23,6 +24,27 @@
 // "Сбор данных завершен" unless it was stopped.
 // A run that lost listing pages or cards (fetches that failed for good) counts them in one
 // line before "Сбор данных завершен", or before the end line when that line does not come.
+//
+// What the run finds about the site (the journal's comparison, see below):
+//   - the early line: when each of the first 20 cards the run parses (a continuation: of
+//     its own) has 13 or more of its 15 fields empty, ": Карточки не разбираются: ..."
+//     right after the 20th card's line; the run goes on;
+//   - skipping what is known (RunInputs::skipKnown, a continuation: its stored choice):
+//     of the cards the card phase would fetch, those an earlier ended run recorded are
+//     left out (after the test-export cut), and one line before the card phase says
+//     ": Пропускаем уже известные карточки: N из M" (when M is not 0). The journal still
+//     gets the whole card list, so its comparison sees the gone producers;
+//   - the comparison, once, after the run's last record, for a run that has a card list:
+//     the journal's notes, then a line per field whose coverage fell (": Поле «...»
+//     заполнено у N из M карточек ..."), then ": По сравнению с выгрузкой <date> <time>:
+//     новых N, пропало M, изменилось K", and the report goes into the workbook as its
+//     change table (one that cannot be written gives ": Ошибка: <why>"). Where: when the
+//     card phase was done or failed, after the lost-pages line and right before "Сбор
+//     данных завершен"; when it was stopped, right before "Открываем файл с результатами"
+//     (the lost-pages line keeps its place before the end line); without a card phase
+//     (no card left to fetch), after the lost-pages line before the end line, with no
+//     workbook. No previous comparable run: no line and no table. A run stopped in its
+//     listing phase has no card list and compares nothing.
 //
 // The fetch loop makes passes until it is done or stopped: in the listing phase a start
 // step, a collect step, the done test and a sleep; in the card phase the collect step
@@ -46,16 +68,20 @@
 // continued) before anything else the run logs but its start line; the log feeds it every
 // line from then on (run_log.h). The lines are committed after each listing page and each
 // card that gave no record, the card list once the listing phase has ended (after the
-// test-export cut), each record right after its card's line and before the next card is
-// requested, and the run's end (done, stopped or failed) after its log file. An abandoned
-// run is not ended in the journal: it stays interrupted. Every text a journal call returns
-// is logged as a line of the run.
+// test-export cut; complete only when that phase was done with every listing page read
+// and nothing was cut, so that only then can a comparison call a producer gone), the
+// known cards asked for when the run skips them, each record right after its card's line
+// and before the next card is requested, the comparison where it comes (above), and the
+// run's end (done, stopped or failed) after its log file. An abandoned run is not ended
+// in the journal: it stays interrupted. Every text a journal call returns is logged as a
+// line of the run.
 //
-// A continuation (RunSetup::continued) takes the stored selection and test export, shows
-// the stored lines first, logs "Продолжаем прерванную выгрузку" right after its start
-// line, runs the listing phase again when the interrupted run had no card list, and
-// otherwise fetches only the cards that have no record, in card-list order; its workbook
-// holds the stored records and the new ones in card-list order.
+// A continuation (RunSetup::continued) takes the stored selection, test export and choice
+// to skip what is known, shows the stored lines first, logs "Продолжаем прерванную
+// выгрузку" right after its start line, runs the listing phase again when the interrupted
+// run had no card list, and otherwise fetches only the cards that have no record (and,
+// when it skips what is known, that no ended run recorded), in card-list order; its
+// workbook holds the stored records and the new ones in card-list order.
 //
 // Threads: Create, Resume, Suspend, Terminate, Suspended, Finished, Abandon, State, Log and
 // the waits may be called from any thread. The run's thread touches the front end only in
@@ -83,6 +109,7 @@
 
 #include "base/thread_safety.h"
 #include "fetch/worker_pool.h"
+#include "scraper/first_cards_check.h"
 #include "scraper/listing_page.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_continuation.h"
@@ -98,6 +125,8 @@ struct RunOutcome {
   bool phaseFailed = false;            // an error ended a phase (its error pause came)
   std::size_t failedListingPages = 0;  // fetches that failed for good
   std::size_t failedCards = 0;
+  bool cardsDoNotParse = false;  // the early line came: the first cards parsed empty
+  int coverageFalls = 0;         // fields whose coverage fell, each with its line
 };
 
 class TScraper : public RunHandle, public std::enable_shared_from_this<TScraper> {
@@ -161,12 +190,15 @@ class TScraper : public RunHandle, public std::enable_shared_from_this<TScraper>
   void ErrorPause(const std::string& error);
   void ErrorPauseStep(const std::string& message);  // on the front end's thread
   void BetweenPhases();
+  void SkipKnownCards();
   RunEnd CardPhase();
   PhaseEnd::Reason CardLoop(ResultsWorkbook& book);
   void CardStep(const FetchOutcome& fetched, const std::string& page, ResultsWorkbook& book);
   void CloseWorkbook(ResultsWorkbook* book);
   void ShowResults(const std::filesystem::path& file);
   void LogLostPages();
+  void LogComparison(ResultsWorkbook* openBook);
+  void WriteChanges(ResultsWorkbook& book, const ChangeReport& report);
   void WriteLogFile();
   void Enter(RunState state);
   void NoteEnd(const PhaseEnd& end);
@@ -219,6 +251,12 @@ class TScraper : public RunHandle, public std::enable_shared_from_this<TScraper>
   bool lostPagesLogged_ = false;
   bool stopped_ = false;
   bool phaseFailed_ = false;
+  bool listingComplete_ = false;      // the listing phase was done, every page read
+  bool cardListKnown_ = false;        // the card phase's list is set (BetweenPhases)
+  bool compared_ = false;             // the comparison has been asked for
+  FirstCardsCheck firstCards_;
+  bool cardsDoNotParse_ = false;
+  int coverageFalls_ = 0;
   SteadyTime nextStart_{};            // no worker starts before it
   std::uint64_t finishesSeen_ = 0;    // of finishes_, when the loop last woke
 

@@ -93,3 +93,9 @@ std::string CardVersions::LatestName(std::int64_t card) {
       latestName_, "SELECT name FROM versions WHERE card_id = ?1 ORDER BY id DESC LIMIT 1");
   return Single(read.Bind(1, card), &SqliteStatement::Text).value_or("");
 }
+
+bool CardVersions::RecordedByEndedRun(const std::string& url) {
+  SqliteStatement& seen =
+      Prepared(recorded_, "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
+  return Single(seen.Bind(1, url), &SqliteStatement::Int).has_value();
+}

@@ -30,6 +30,8 @@ class CardVersions {
   std::string Url(std::int64_t card);
   // The name of the card's latest version; empty when it has none.
   std::string LatestName(std::int64_t card);
+  // Whether an ended run has recorded the card of `url` (its first sighting is kept).
+  bool RecordedByEndedRun(const std::string& url);
 
  private:
   SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, const char* sql) {
@@ -38,5 +40,5 @@ class CardVersions {
 
   SqliteConnection& connection_;
   std::unique_ptr<SqliteStatement> findCard_, addCard_, versionsOf_, addVersion_, record_, name_,
-      url_, latestName_;
+      url_, latestName_, recorded_;
 };

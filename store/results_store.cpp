@@ -47,12 +47,13 @@ void InsertListingUrls(SqliteConnection& connection, std::int64_t runId,
 std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
                        const std::string& lockKey) {
   SqliteStatement(connection,
-                  "INSERT INTO runs (lock_key, started_at, test_export, base_url) "
-                  "VALUES (?1, ?2, ?3, ?4)")
+                  "INSERT INTO runs (lock_key, started_at, test_export, base_url, skip_known) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5)")
       .Bind(1, lockKey)
       .Bind(2, StoreTime(start.startedAt))
       .Bind(3, std::int64_t{start.testExport ? 1 : 0})
       .Bind(4, start.baseUrl)
+      .Bind(5, std::int64_t{start.skipKnown ? 1 : 0})
       .Run();
   const std::int64_t runId = connection.LastInsertId();
   InsertListingUrls(connection, runId, start.listingUrls);
@@ -184,6 +185,17 @@ JournalNotes ResultsStore::CardListReady(const std::vector<std::string>& cardUrl
     InsertCardList(Connection(), Versions(), run_->id, cardUrls, listingComplete);
     run_->findingsKept = false;
   });
+}
+
+RunJournal::Known ResultsStore::KnownCards(const std::vector<std::string>& cardUrls) {
+  MutexLock lock(fileMutex_);
+  std::vector<bool> known;
+  JournalNotes notes = WriteOpenRun([&]() REQUIRES(fileMutex_) {
+    known.reserve(cardUrls.size());
+    for (const std::string& url : cardUrls) known.push_back(Versions().RecordedByEndedRun(url));
+  });
+  if (!notes.empty()) known.clear();
+  return {std::move(notes), std::move(known)};
 }
 
 JournalNotes ResultsStore::RecordFetched(int position, const ProducerRecord& record,

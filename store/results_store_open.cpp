@@ -37,6 +37,7 @@ class UnsavedJournal final : public RunJournal {
   JournalNotes CommitLines() override { return {}; }
   using RunJournal::CardListReady;
   JournalNotes CardListReady(const std::vector<std::string>&, bool) override { return {}; }
+  Known KnownCards(const std::vector<std::string>&) override { return {}; }
   JournalNotes RecordFetched(int, const ProducerRecord&, JournalTime) override { return {}; }
   RunComparison CompareWithPreviousRun() override { return {}; }
   using RunJournal::RunEnded;

@@ -44,7 +44,8 @@ std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_
 // The run's row; false when there is none.
 bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun& run) {
   SqliteStatement row(connection,
-                      "SELECT started_at, test_export, base_url, card_count FROM runs WHERE id = ?1");
+                      "SELECT started_at, test_export, base_url, card_count, skip_known "
+                      "FROM runs WHERE id = ?1");
   row.Bind(1, runId);
   if (!row.Step()) return false;
   run.id = runId;
@@ -52,6 +53,7 @@ bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun
   run.start.testExport = row.Int(1) != 0;
   run.start.baseUrl = row.Text(2);
   if (!row.IsNull(3)) run.cardUrls.emplace();
+  run.start.skipKnown = row.Int(4) != 0;
   return true;
 }
 

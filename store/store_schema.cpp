@@ -166,6 +166,11 @@ ALTER TABLE cards ADD COLUMN retired_first INTEGER;
 ALTER TABLE cards ADD COLUMN retired_last INTEGER;
 )sql";
 
+// A run keeps whether it skips the cards known, so that its continuation skips them too.
+constexpr const char* kVersion4To5 = R"sql(
+ALTER TABLE runs ADD COLUMN skip_known INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -230,6 +235,10 @@ void PrepareSchema(SqliteConnection& connection) {
     connection.Execute(kVersion3To4);
     EstimateRetiredSightings(connection);
     version = 4;
+  }
+  if (version == 4) {
+    connection.Execute(kVersion4To5);
+    version = 5;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

@@ -4,7 +4,8 @@
 // (a card's fields once per distinct content, its URL once), packs the ended runs and
 // keeps what each run's end found (coverage, the counts of its change report); version 4
 // keeps the pages each run lost for good and, beside a card's sightings, those of the runs
-// retention deleted (card_sightings.h), so that forgetting a run leaves them right. A new
+// retention deleted (card_sightings.h), so that forgetting a run leaves them right; version
+// 5 keeps with each run whether it skips the cards an earlier ended run recorded. A new
 // file is built as version 1 and migrated like any older file, so every step runs on
 // every new file too; a step keeps every run, record, line and date.
 //
@@ -16,7 +17,7 @@
 
 #include "store/sqlite_connection.h"
 
-inline constexpr int kStoreSchemaVersion = 4;
+inline constexpr int kStoreSchemaVersion = 5;
 
 class StoreRefusal : public std::runtime_error {
  public:

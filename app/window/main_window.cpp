@@ -35,6 +35,7 @@ TMainForm::TMainForm(MainFormSetup setup)
       PauseButton(new QPushButton(this)),
       ResumeTimer(new QTimer(this)),
       CheckBox1(new QCheckBox(this)),
+      SkipKnownBox(new QCheckBox(this)),
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
       HistoryButton(new QPushButton(this)),
@@ -95,6 +96,8 @@ void TMainForm::SetUpControls() {
   CheckBox1->setText(Q("Тестовая выгрузка"));
   CheckBox1->setChecked(true);
   HistoryButton->setText(Q("История…"));
+  SkipKnownBox->setText(Q("Только новые карточки"));
+  SkipKnownBox->setChecked(false);
   ResumeTimer->stop();
 }
 
@@ -103,7 +106,8 @@ void TMainForm::SetUpTabOrder() {
   setTabOrder(PauseButton, StopButton);
   setTabOrder(StopButton, LogsMemo);
   setTabOrder(LogsMemo, CheckBox1);
-  setTabOrder(CheckBox1, CatsListBox);
+  setTabOrder(CheckBox1, SkipKnownBox);
+  setTabOrder(SkipKnownBox, CatsListBox);
   setTabOrder(CatsListBox, HistoryButton);
 }
 
@@ -131,6 +135,7 @@ void TMainForm::PlaceControls() {
       {StopButton, QRect(597, 46, 75, 25), Anchors{}},
       {PauseButton, QRect(504, 46, 75, 25), Anchors{}},
       {CheckBox1, QRect(504, 8, 125, 17), Anchors{}},
+      {SkipKnownBox, QRect(504, 27, 176, 17), Anchors{}},
       {CatsListBox, QRect(8, 27, 257, 438), AnchoredTo({Left, Top, Bottom})},
       {HistoryButton, QRect(690, 46, 176, 25), Anchors{}},
   };
@@ -266,7 +271,10 @@ void TMainForm::ActOnNotice(const std::optional<std::filesystem::path>& results)
 // The inputs are read at the click; a start that may not go ahead logs why in the memo.
 std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedRun> continued) {
   RunRequest request;
-  if (!continued) request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked()};
+  if (!continued) {
+    request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked(),
+                      SkipKnownBox->isChecked()};
+  }
   request.continued = std::move(continued);
   PassphraseDialogPrompt prompt;
   request.prompt = &prompt;
@@ -357,6 +365,7 @@ void TMainForm::ResumeTimerTimer() {
 void TMainForm::SetRunControlsEnabled(bool enabled) {
   CatsListBox->setEnabled(enabled);
   CheckBox1->setEnabled(enabled);
+  SkipKnownBox->setEnabled(enabled);
   StartButton->setEnabled(enabled);
   if (history_ != nullptr) history_->SetRunGoing(!enabled);
 }

@@ -1,5 +1,5 @@
 // The main window TMainForm: the category list, the start, pause and stop buttons, the
-// test-export check box, the log memo, the progress bar and the resume timer, placed by
+// test-export check box and the one that skips the cards known, the log memo, the progress bar and the resume timer, placed by
 // the designed layout and kept anchored on resize. Its button clicks and timer ticks go
 // to its RunControl; it is the run control's view and the runs' resume timer; it shows
 // the log of the current run (or of an interrupted run being closed) by watching it.
@@ -125,7 +125,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   int ProgressPosition() const;
 
   // Shows `log` from its first line on, in place of what the memo held, and follows it;
-  // `runControlsLocked`: the category list, the check box and the start button stay
+  // `runControlsLocked`: the category list, the check boxes and the start button stay
   // disabled until the log ends.
   void ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked);
 
@@ -147,6 +147,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   QPushButton* const PauseButton;
   QTimer* const ResumeTimer;
   QCheckBox* const CheckBox1;
+  QCheckBox* const SkipKnownBox;  // «Только новые карточки», off whenever the window opens
   QLabel* const Label1;
   CategoryListBox* const CatsListBox;
   QPushButton* const HistoryButton;

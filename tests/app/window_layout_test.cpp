@@ -30,6 +30,7 @@ std::vector<Place> LayoutTable(TMainForm& form) {
       {"StopButton", form.StopButton, Rect(597, 46, 75, 25), Rect(597, 46, 75, 25)},
       {"PauseButton", form.PauseButton, Rect(504, 46, 75, 25), Rect(504, 46, 75, 25)},
       {"CheckBox1", form.CheckBox1, Rect(504, 8, 125, 17), Rect(504, 8, 125, 17)},
+      {"SkipKnownBox", form.SkipKnownBox, Rect(504, 27, 176, 17), Rect(504, 27, 176, 17)},
       {"CatsListBox", form.CatsListBox, Rect(8, 27, 257, 438), Rect(8, 27, 257, 538)},
       {"HistoryButton", form.HistoryButton, Rect(690, 46, 176, 25), Rect(690, 46, 176, 25)},
   };
@@ -66,12 +67,13 @@ TEST(WindowLayout, FontsAreTahomaOrAStandInAtTheDesignedPixelSizes) {
     EXPECT_LE(label->fontMetrics().boundingRect(label->text()).right(), label->width())
         << label->text().toStdString();
   }
-  EXPECT_LE(form.CheckBox1->sizeHint().width(), form.CheckBox1->width());
+  for (QCheckBox* box : {form.CheckBox1, form.SkipKnownBox})
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
   EXPECT_LE(form.StartButton->fontMetrics().horizontalAdvance(form.StartButton->text()),
             form.StartButton->width());
 }
 
-TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxListHistory) {
+TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxesListHistory) {
   TMainForm form(NoRunSetup());
   std::vector<QWidget*> order;
   QWidget* widget = form.StartButton;
@@ -81,9 +83,9 @@ TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxListHistory) {
     }
     widget = widget->nextInFocusChain();
   }
-  const std::vector<QWidget*> expected{form.StartButton, form.PauseButton, form.StopButton,
-                                       form.LogsMemo,    form.CheckBox1,   form.CatsListBox,
-                                       form.HistoryButton};
+  const std::vector<QWidget*> expected{form.StartButton, form.PauseButton,  form.StopButton,
+                                       form.LogsMemo,    form.CheckBox1,    form.SkipKnownBox,
+                                       form.CatsListBox, form.HistoryButton};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(form.LogsMemo->tabChangesFocus()) << "Tab leaves the memo like any control";
 }
@@ -99,9 +101,12 @@ TEST(WindowLayout, OpensWithItsDesignedTextsAndState) {
   EXPECT_EQ(form.CheckBox1->text(), QString::fromUtf8("Тестовая выгрузка"));
   EXPECT_EQ(form.HistoryButton->text(), QString::fromUtf8("История…"));
   EXPECT_TRUE(form.CheckBox1->isChecked());
+  EXPECT_EQ(form.SkipKnownBox->text(), QString::fromUtf8("Только новые карточки"));
+  EXPECT_FALSE(form.SkipKnownBox->isChecked());
   EXPECT_FALSE(form.ResumeTimer->isActive());
   EXPECT_TRUE(form.StartButton->isEnabled() && form.CatsListBox->isEnabled() &&
-              form.CheckBox1->isEnabled() && form.PauseButton->isEnabled() &&
+              form.CheckBox1->isEnabled() && form.SkipKnownBox->isEnabled() &&
+              form.PauseButton->isEnabled() &&
               form.StopButton->isEnabled());
   EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
   EXPECT_TRUE(form.autoFillBackground());

@@ -166,6 +166,47 @@ TEST_F(WindowRun, AFailingOpenerLeavesTheResultsPathInTheLogFile) {
   EXPECT_EQ(ReadFile(logs[0]), expectedFile);
 }
 
+// «Только новые карточки»: the second run reads the listing pages again and asks for no
+// card the first run recorded; its workbook holds the new producer; a window opened later
+// has the box off again.
+TEST_F(WindowRun, TheSkipKnownBoxFetchesNoCardAnEarlierRunRecorded) {
+  auto form = MakeWindow();
+  SelectRows(*form, {1, 2});
+  form->CheckBox1->setChecked(false);
+  form->StartButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+
+  Catalog catalog = TwoCategories();
+  catalog.categories[0].producers.push_back(ProducerCard{
+      "dairy-4", {"Каталог", "Регион", "Город", "dairy"}, "Производитель dairy-4", "", "", "", "",
+      "", "", "", ""});
+  server.SetPages(CatalogSite(catalog));
+  const std::size_t before = server.Requests().size();
+  form->SkipKnownBox->setChecked(true);
+  form->StartButton->click();
+  EXPECT_FALSE(form->SkipKnownBox->isEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+  std::vector<std::string> cards;
+  const std::vector<RecordedRequest> requests = server.Requests();
+  for (std::size_t i = before; i < requests.size(); ++i)
+    if (requests[i].target.starts_with("/producers/")) cards.push_back(requests[i].target);
+  EXPECT_EQ(cards, std::vector<std::string>{"/producers/dairy-4"});
+  EXPECT_EQ(server.RequestCount("/catalog/dairy"), 2);
+  const std::vector<std::string> lines = form->LogLines();
+  EXPECT_TRUE(HasLineEndingWith(lines, ": Пропускаем уже известные карточки: 6 из 7"));
+  const std::size_t collected = IndexOfLineEndingWith(lines, ": Сбор данных завершен");
+  ASSERT_LT(collected, lines.size());
+  EXPECT_TRUE(lines[collected - 1].ends_with(": новых 1, пропало 0, изменилось 0"))
+      << lines[collected - 1];
+  const ReadWorkbook book = ReadXlsx(opener->OpenedFiles().back());
+  EXPECT_EQ(book.cells.at("O2").value, server.Url("/producers/dairy-4"));
+  EXPECT_EQ(book.cells.count("O3"), 0u);
+  EXPECT_TRUE(form->SkipKnownBox->isEnabled() && form->SkipKnownBox->isChecked());
+
+  form.reset();
+  EXPECT_FALSE(MakeWindow()->SkipKnownBox->isChecked());
+}
+
 TEST_F(WindowRun, ClosingTheWindowDuringARunEndsItWithoutALogFile) {
   server.SetFault("/catalog/dairy", Fault::Stalls(20s));
   auto form = MakeWindow();

@@ -153,26 +153,26 @@ TEST_F(WindowView, ProgressIsShownWithinRangeWithItsHint) {
   }
 }
 
-// A run's log locks the category list, the check box and the start button until it ends;
+// A run's log locks the category list, the check boxes and the start button until it ends;
 // the pause and stop buttons stay enabled. The resume timer is armed as the run asks.
 TEST_F(WindowView, RunControlsFollowTheRunsLogAndTheResumeTimerItsArm) {
   TMainForm form(FormSetup(folder.path()));
   const auto runControls = [&form] {
     return std::vector<bool>{form.CatsListBox->isEnabled(), form.CheckBox1->isEnabled(),
-                             form.StartButton->isEnabled()};
+                             form.SkipKnownBox->isEnabled(), form.StartButton->isEnabled()};
   };
   auto log = std::make_shared<RunLog>();
   form.ShowLog(log, true);
-  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false, false}));
   EXPECT_TRUE(form.PauseButton->isEnabled() && form.StopButton->isEnabled());
   log->SetState(RunState::Cards);
   PumpFor(std::chrono::milliseconds(30));
-  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(runControls(), (std::vector<bool>{false, false, false, false}));
   log->SetState(RunState::Ended);
   ASSERT_TRUE(PumpUntil([&] { return form.ShownLogEnded(); }));
-  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true, true}));
   form.ShowLog(std::make_shared<RunLog>(), false);  // a log of no run locks nothing
-  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(runControls(), (std::vector<bool>{true, true, true, true}));
 
   static_cast<ResumeTimer&>(form).Arm(std::chrono::milliseconds(30000));
   EXPECT_TRUE(form.ResumeTimer->isActive());

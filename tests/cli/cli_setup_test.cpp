@@ -193,14 +193,17 @@ TEST_F(CliAccepts, HelpListsTheExitStatusesAndVersionTheProjectsVersion) {
   for (const char* part : {"categories", "run", "resume", "runs", "export", "forget-passphrase",
                            "--dir", "0  выгрузка закончена", "1  выгрузка закончена, но",
                            "2  ошибка в командной строке",
-                           "3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)"})
+                           "3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)",
+                           "4  с --strict: выгрузка закончена"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   ASSERT_EQ(Run({"run", "--help"}), 0);
-  for (const char* part : {"--test-export", "--output", "--new-only", "--reuse-connections",
-                           "--passphrase-file", "ITEM"})
+  for (const char* part : {"--test-export", "--output", "--new-only", "--skip-known", "--strict",
+                           "--reuse-connections", "--passphrase-file", "ITEM"})
     EXPECT_NE(Last().Output().find(part), std::string::npos) << part;
   ASSERT_EQ(Run({"resume", "--help"}), 0);
-  EXPECT_NE(Last().Output().find("--reuse-connections"), std::string::npos);
+  for (const char* part : {"--reuse-connections", "--strict"})
+    EXPECT_NE(Last().Output().find(part), std::string::npos) << part;
+  EXPECT_EQ(Last().Output().find("--skip-known"), std::string::npos);  // the run's own choice
   ASSERT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(Last().Output(),
             std::string("producer-scraper-cli ") + PRODUCER_SCRAPER_PROJECT_VERSION + "\n");

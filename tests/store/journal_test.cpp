@@ -186,6 +186,39 @@ TEST_F(JournalTest, ARunOpenOrClaimedInOneStoreIsNotOfferedByAnother) {
   EXPECT_TRUE(third->ClaimInterruptedRun());
 }
 
+// The cards a run that skips what is known leaves out: those an ended run recorded, not
+// those only listed, nor the open run's own; the question commits the lines before it,
+// and the choice is kept with the run for its continuation.
+TEST_F(JournalTest, KnownCardsAreTheOnesEndedRunsRecordedAndTheChoiceIsKept) {
+  {
+    auto store = OpenStore(File());
+    EXPECT_EQ(store->KnownCards(CardUrls(2)).known, std::vector<bool>{});  // no run open
+    EXPECT_NO_NOTES(store->RunStarted(SampleStart()));
+    EXPECT_NO_NOTES(store->CardListReady(CardUrls(3)));
+    EXPECT_NO_NOTES(store->RecordFetched(0, SampleRecord(0), At(1)));
+    EXPECT_NO_NOTES(store->RecordFetched(2, SampleRecord(2), At(2)));
+    EXPECT_NO_NOTES(store->RunEnded(RunEnd::Stopped, At(3)));
+
+    RunStart skipping = SampleStart(10);
+    skipping.skipKnown = true;
+    EXPECT_NO_NOTES(store->RunStarted(skipping));
+    EXPECT_NO_NOTES(store->CardListReady(CardUrls(5)));
+    EXPECT_NO_NOTES(store->RecordFetched(3, SampleRecord(3), At(11)));
+    store->LogLine("before the question");
+    const RunJournal::Known answer = store->KnownCards(CardUrls(5));
+    EXPECT_NO_NOTES(answer.notes);
+    EXPECT_EQ(answer.known, (std::vector<bool>{true, false, true, false, false}));
+    EXPECT_EQ(*OpenStore(File())->RunLogLines(2), std::vector<std::string>{"before the question"});
+  }  // cut off
+  auto store = OpenStore(File());
+  const std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->start.skipKnown);
+  RawDatabase raw(File());
+  EXPECT_EQ(raw.Rows("SELECT id, skip_known FROM runs ORDER BY id"),
+            (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "1"}}));
+}
+
 TEST_F(JournalTest, LinesGoWithTheNextCommitAndOnlyWhileARunIsOpen) {
   auto store = OpenStore(File());
   auto reader = OpenStore(File());

@@ -3,6 +3,8 @@
 // sightings are built from its ended runs. The second version's: every run, record, log
 // line and date reads back as the file held it, each distinct content is stored once,
 // the ended runs are packed and get their change counts, and the interrupted run goes on.
+// The third version's: every run, record, line, date and finding is kept, each run skips
+// nothing known, and its interrupted run goes on.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -115,6 +117,26 @@ class MigrationFromVersion2Test : public DumpedStoreTest {
   const char* Dump() const override { return "version2.sql"; }
 };
 
+// The run list against the runs as plain SQL read them before the migration
+// ("SELECT id, started_at, ended_at, outcome, card_count FROM runs ORDER BY id").
+void ExpectListedAsStored(const std::vector<RunSummary>& listed,
+                          const std::vector<std::vector<std::string>>& runs) {
+  ASSERT_EQ(listed.size(), runs.size());
+  const std::map<std::string, std::optional<RunEnd>> ends = {
+      {"done", RunEnd::Done}, {"stopped", RunEnd::Stopped}, {"failed", RunEnd::Failed},
+      {"dismissed", RunEnd::Dismissed}, {"NULL", std::nullopt}};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i][0]);
+    EXPECT_EQ(listed[i].id, std::stoll(runs[i][0]));
+    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
+    EXPECT_EQ(listed[i].endedAt,
+              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
+    EXPECT_EQ(listed[i].how, ends.at(runs[i][3]));
+    EXPECT_EQ(listed[i].cards,
+              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
+  }
+}
+
 std::vector<std::string> Fields(const ProducerRecord& record) {
   std::vector<std::string> fields;
   for (const std::string* field : record.Columns()) fields.push_back(*field);
@@ -149,20 +171,11 @@ TEST_F(MigrationFromVersion2Test, KeepsEveryRunRecordLineAndDate) {
   auto store = OpenStore(File());
   ASSERT_TRUE(store);
   const std::vector<RunSummary> listed = *store->ListRuns();
+  ExpectListedAsStored(listed, runs);
   ASSERT_EQ(listed.size(), runs.size());
-  const std::map<std::string, std::optional<RunEnd>> ends = {
-      {"done", RunEnd::Done}, {"stopped", RunEnd::Stopped}, {"failed", RunEnd::Failed},
-      {"dismissed", RunEnd::Dismissed}, {"NULL", std::nullopt}};
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::int64_t id = std::stoll(runs[i][0]);
     SCOPED_TRACE(id);
-    EXPECT_EQ(listed[i].id, id);
-    EXPECT_EQ(listed[i].startedAt, Millis(runs[i][1]));
-    EXPECT_EQ(listed[i].endedAt,
-              runs[i][2] == "NULL" ? std::nullopt : std::optional(Millis(runs[i][2])));
-    EXPECT_EQ(listed[i].how, ends.at(runs[i][3]));
-    EXPECT_EQ(listed[i].cards,
-              runs[i][4] == "NULL" ? std::nullopt : std::optional(std::stoi(runs[i][4])));
     EXPECT_EQ(listed[i].records, static_cast<int>(records[id].size()));
     std::vector<std::vector<std::string>> read;
     const StoreResult<std::vector<ProducerRecord>> stored = store->RunRecords(id);
@@ -262,6 +275,97 @@ TEST_F(MigrationFromVersion2Test, TheInterruptedRunGoesOnAndReusesTheStoredConte
   EXPECT_EQ(store->Sighting("https://127.0.0.1:1/producer/a")->value().lastSeen, At(800));
   store.reset();
   EXPECT_EQ(RawDatabase(File()).Number("SELECT count(*) FROM versions"), 6);
+}
+
+// The third version's file with ended runs' findings and an interrupted run (see the dump).
+class MigrationFromVersion3FindingsTest : public DumpedStoreTest {
+  const char* Dump() const override { return "version3-findings.sql"; }
+};
+
+// The dump's runs as its maker filled them (see its header), with the test samples.
+std::string Logged(const std::string& text) { return "14.11.2023 22:13:20: " + text; }
+
+ProducerRecord WithPhone(ProducerRecord record, std::string phone) {
+  record.phone = std::move(phone);
+  return record;
+}
+
+TEST_F(MigrationFromVersion3FindingsTest, KeepsEveryRunRecordLineDateAndFinding) {
+  std::vector<std::vector<std::string>> runs, cards, findings, interruptedLines;
+  {  // What the file holds, read with plain SQL before this program opens it.
+    RawDatabase before(File());
+    runs = before.Rows("SELECT id, started_at, ended_at, outcome, card_count FROM runs ORDER BY id");
+    cards = before.Rows("SELECT url, first_seen, last_seen FROM cards ORDER BY id");
+    findings = before.Rows("SELECT * FROM run_findings ORDER BY run_id");
+    interruptedLines = before.Rows("SELECT line FROM log_lines WHERE run_id = 4 ORDER BY seq");
+  }
+  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(cards.size(), 5u);
+
+  auto store = OpenStore(File());
+  ASSERT_TRUE(store);
+  const std::vector<RunSummary> listed = *store->ListRuns();
+  ExpectListedAsStored(listed, runs);
+  ASSERT_EQ(listed.size(), 5u);
+
+  const ProducerRecord changed = WithPhone(SampleRecord(1), "+7 000 11");
+  EXPECT_EQ(*store->RunRecords(1), (std::vector{SampleRecord(0), SampleRecord(1), SampleRecord(1)}));
+  EXPECT_EQ(*store->RunRecords(2), (std::vector{changed, SampleRecord(3), SampleRecord(0)}));
+  EXPECT_EQ(*store->RunLogLines(1),
+            (std::vector{Logged("Подключаемся к сайту..."), Logged(CardUrl(0) + ": успешно"),
+                         Logged(CardUrl(1) + ": успешно"),
+                         Logged(CardUrl(2) + ": ERROR_404 Not Found"),
+                         Logged(CardUrl(1) + ": успешно"), Logged("Сбор данных завершен")}));
+  EXPECT_EQ(*store->RunLogLines(3), (std::vector{Logged("Подключаемся к сайту...")}));
+  for (const std::vector<std::string>& card : cards) {
+    SCOPED_TRACE(card[0]);
+    const std::optional<CardSighting> sighting = *store->Sighting(card[0]);
+    ASSERT_EQ(sighting.has_value(), card[1] != "NULL");
+    if (!sighting) continue;
+    EXPECT_EQ(sighting->firstSeen, Millis(card[1]));
+    EXPECT_EQ(sighting->lastSeen, Millis(card[2]));
+  }
+
+  // The findings the ended runs kept, and the report they were counted from.
+  ASSERT_TRUE(listed[1].changes);
+  EXPECT_EQ(listed[1].changes->comparedRun, 1);
+  EXPECT_EQ(listed[1].changes->counts, (ChangeCounts{1, 1, 1}));
+  EXPECT_FALSE(listed[0].changes);
+  EXPECT_EQ(store->Coverage(2)->coverage.cards, 3);
+  EXPECT_EQ(store->CompareRuns(1, 2)->rows,
+            (std::vector<ChangeRow>{
+                {ChangeKind::New, CardUrl(3), SampleRecord(3).name, "", "", ""},
+                {ChangeKind::Gone, CardUrl(2), "", "", "", ""},
+                {ChangeKind::Changed, CardUrl(1), changed.name, "Телефон", SampleRecord(1).phone,
+                 changed.phone}}));
+  store.reset();
+  EXPECT_EQ(RawDatabase(File()).Rows("SELECT * FROM run_findings ORDER BY run_id"), findings);
+
+  // The interrupted run with a card list, as the question offers it: another instance
+  // holds the later one. It was started before runs kept their choice: it skips nothing.
+  store = OpenStore(File());
+  auto other = OpenStore(File());
+  ASSERT_EQ(other->ClaimInterruptedRun()->id, 5);
+  const std::optional<InterruptedRun> run = store->ClaimInterruptedRun();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->id, 4);
+  EXPECT_FALSE(run->start.skipKnown);
+  EXPECT_EQ(run->cardUrls, (std::vector{CardUrl(0), CardUrl(4), CardUrl(1)}));
+  ASSERT_EQ(run->records.size(), 2u);
+  EXPECT_EQ(run->records[1].record, SampleRecord(4));
+  EXPECT_EQ(run->records[1].fetchedAt, At(311));
+  std::vector<std::string> lines;
+  for (const auto& row : interruptedLines) lines.push_back(row[0]);
+  EXPECT_EQ(run->logLines, lines);
+
+  EXPECT_NO_NOTES(store->RunContinued(4));
+  const RunJournal::Known known = store->KnownCards(*run->cardUrls);
+  EXPECT_NO_NOTES(known.notes);
+  EXPECT_EQ(known.known, (std::vector{true, false, true}));  // 4 only this run's own
+  EXPECT_NO_NOTES(store->RecordFetched(2, SampleRecord(1), At(500)));
+  EXPECT_NO_NOTES(store->RunEnded(RunEnd::Done, At(501)));
+  EXPECT_EQ(store->RunRecords(4)->size(), 3u);
+  EXPECT_EQ(store->Sighting(CardUrl(4))->value().firstSeen, At(311));
 }
 
 }  // namespace
