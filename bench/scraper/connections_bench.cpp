@@ -3,7 +3,7 @@
 // timings (100 ms loop sleeps): the wall time through a relay that delays every chunk by
 // 100 ms each way (a site far away), without and with kept connections, and the CPU time
 // per page on loopback, without and with. The catalog server runs in a child process, so
-// the CPU time measured is the run's own (run thread, fetch workers, window thread, real
+// the CPU time measured is the run's own (run thread, fetch workers, real
 // .xlsx workbook); the relay runs in this process and is left out of the CPU figures.
 #include <chrono>
 #include <cstdio>
@@ -18,14 +18,11 @@
 #include "bench/tls_group.h"
 #include "fetch/curl_global.h"
 #include "scraper/scraper.h"
-#include "scraper/view_front_end.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_server_process.h"
-#include "tests/support/plain_run_view.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certs.h"
-#include "tests/support/test_window_thread.h"
 
 namespace {
 
@@ -41,12 +38,15 @@ struct Figures {
 
 // One whole run of `catalog`'s category at `baseUrl`, the server's or the relay's.
 Figures WholeRun(const Catalog& catalog, const std::string& baseUrl, bool kept) {
-  TestWindowThread window;
-  PlainRunView view({baseUrl + catalog.categories.front().path});
   const TempFolder logFolder("bench-connections-logs");
   RunSetup setup;
-  setup.frontEnd = std::make_shared<ViewFrontEnd>(view, logFolder.path());
-  setup.handOff = &window.HandOff();
+  setup.inputs.selection.push_back(baseUrl + catalog.categories.front().path);
+  setup.logDirectory = logFolder.path();
+  std::vector<std::filesystem::path> shown;  // by the run's thread, read once it has finished
+  setup.openResults = [&shown](const std::filesystem::path& file, std::stop_token) {
+    shown.push_back(file);
+    return true;
+  };
   setup.baseUrl = baseUrl;
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logFolder.path() / "no-proxy.txt";
@@ -65,7 +65,7 @@ Figures WholeRun(const Catalog& catalog, const std::string& baseUrl, bool kept) 
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   run.reset();
   const double cpu = CpuSeconds() - cpuBefore;
-  for (const std::filesystem::path& shown : view.Shown()) std::filesystem::remove_all(shown.parent_path());
+  for (const std::filesystem::path& file : shown) std::filesystem::remove_all(file.parent_path());
   return {wall, cpu * 1000 / kPages};
 }
 
