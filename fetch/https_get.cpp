@@ -284,6 +284,7 @@ HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {
 
 HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
   HttpsGetOutcome outcome;
+  outcome.code = code;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
   outcome.body = std::move(transfer.body);
   if ((outcome.status == 429 || outcome.status == 503) && transfer.retryAfter) {
