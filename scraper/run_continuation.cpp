@@ -7,6 +7,7 @@ RunInputs StoredInputs(const InterruptedRun& run) {
   RunInputs inputs;
   inputs.selection.assign(run.start.listingUrls.begin(), run.start.listingUrls.end());
   inputs.testExport = run.start.testExport;
+  inputs.outputFile = run.start.outputFile;
   return inputs;
 }
 

@@ -1,7 +1,8 @@
 // What the user gives a run: the listingUrl of each selected category, in list order
-// (nullopt for an item that carries no URL), and whether only the first 5 cards are
-// fetched (the test export). A front end reads them when the run is started; a continued
-// run takes those it was started with.
+// (nullopt for an item that carries no URL), whether only the first 5 cards are fetched
+// (the test export), and the results file named for it (the command line's --output),
+// which is kept with the run for its continuation. A front end reads them when the run is
+// started; a continued run takes those it was started with.
 #pragma once
 
 #include <optional>
@@ -11,4 +12,5 @@
 struct RunInputs {
   std::vector<std::optional<std::string>> selection;
   bool testExport = false;
+  std::string outputFile;
 };

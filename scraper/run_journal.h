@@ -56,6 +56,7 @@ struct RunStart {
   bool testExport = false;
   std::string baseUrl;
   JournalTime startedAt;
+  std::string outputFile;  // the results file the run was started to write; empty: none named
 };
 
 struct StoredRecord {

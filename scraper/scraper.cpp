@@ -493,6 +493,7 @@ JournalNotes TScraper::OpenInJournal() {
   start.testExport = inputs_.testExport;
   start.baseUrl = setup_.baseUrl;
   start.startedAt = setup_.clock.now();
+  start.outputFile = inputs_.outputFile;
   return setup_.journal->RunStarted(start);
 }
 

@@ -47,12 +47,13 @@ void InsertUrls(SqliteConnection& connection, const char* insert, std::int64_t r
 std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
                        const std::string& lockKey) {
   SqliteStatement(connection,
-                  "INSERT INTO runs (lock_key, started_at, test_export, base_url) "
-                  "VALUES (?1, ?2, ?3, ?4)")
+                  "INSERT INTO runs (lock_key, started_at, test_export, base_url, output_file) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5)")
       .Bind(1, lockKey)
       .Bind(2, StoreTime(start.startedAt))
       .Bind(3, std::int64_t{start.testExport ? 1 : 0})
       .Bind(4, start.baseUrl)
+      .Bind(5, start.outputFile)
       .Run();
   const std::int64_t runId = connection.LastInsertId();
   InsertUrls(connection, "INSERT INTO listing_urls (run_id, position, url) VALUES (?1, ?2, ?3)",

@@ -46,7 +46,8 @@ std::vector<std::string> TextsOf(SqliteConnection& connection, const char* sql, 
 // The run's row; false when there is none.
 bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun& run) {
   SqliteStatement row(connection,
-                      "SELECT started_at, test_export, base_url, card_count FROM runs WHERE id = ?1");
+                      "SELECT started_at, test_export, base_url, card_count, output_file FROM runs "
+                      "WHERE id = ?1");
   row.Bind(1, runId);
   if (!row.Step()) return false;
   run.id = runId;
@@ -54,6 +55,7 @@ bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun
   run.start.testExport = row.Int(1) != 0;
   run.start.baseUrl = row.Text(2);
   if (!row.IsNull(3)) run.cardUrls.emplace();
+  run.start.outputFile = row.Text(4);
   return true;
 }
 

@@ -65,6 +65,12 @@ INSERT INTO card_sightings (url, first_seen, last_seen)
   GROUP BY records.card_url;
 )sql";
 
+// The results file a run was started to write (the command line's --output), so that its
+// continuation writes there too; empty for a run that named none.
+constexpr const char* kVersion2To3 = R"sql(
+ALTER TABLE runs ADD COLUMN output_file TEXT NOT NULL DEFAULT '';
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -109,6 +115,10 @@ void PrepareSchema(SqliteConnection& connection) {
   if (version == 1) {
     connection.Execute(kVersion1To2);
     version = 2;
+  }
+  if (version == 2) {
+    connection.Execute(kVersion2To3);
+    version = 3;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

@@ -60,6 +60,7 @@ TEST_F(MigrationTest, OffersTheInterruptedRunAndContinuesIt) {
   EXPECT_EQ(run->records[0].position, 1);
   EXPECT_EQ(run->records[0].fetchedAt, Millis(1700002100000));
   EXPECT_EQ(run->logLines.size(), 2u);
+  EXPECT_EQ(run->start.outputFile, "");  // named by no run of that version
 
   EXPECT_NO_NOTES(store->RunContinued(run->id));
   store->LogLine("Продолжаем прерванную выгрузку");
@@ -96,7 +97,7 @@ TEST_F(MigrationTest, IsWrittenOnceAndThenOpensAsTheCurrentVersion) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 3);
   sqlite3_finalize(version);
   sqlite3_close(db);
   auto store = OpenStore(File());
