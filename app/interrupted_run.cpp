@@ -4,17 +4,40 @@
 #include <vector>
 
 #include "base/log_timestamp.h"
+#include "text/log_text.h"
+#include "text/trim.h"
 #include "scraper/results_delivery.h"
 #include "scraper/run_ending.h"
 
-std::string InterruptedRunQuestion(const InterruptedRun& run) {
+namespace {
+
+std::string CategoryName(const std::string& url, const std::string& wholeCatalog,
+                         const std::vector<CategoryEntry>& entries) {
+  for (const CategoryEntry& entry : entries) {
+    const bool same = entry.listingUrl == url || (url == wholeCatalog && entry.listingUrl == "0");
+    if (same && !TrimControls(entry.label).empty()) return std::string(TrimControls(entry.label));
+  }
+  return url == wholeCatalog ? "весь каталог" : url;
+}
+
+}  // namespace
+
+std::string InterruptedRunQuestion(const InterruptedRun& run,
+                                   const std::vector<CategoryEntry>& entries) {
   const std::string started =
       FormatLogTimestamp(std::chrono::system_clock::to_time_t(run.start.startedAt));
   const std::string collected = run.cardUrls ? std::to_string(run.records.size()) + " из " +
                                                   std::to_string(run.cardUrls->size())
                                             : "0";
+  std::string names;
+  for (const std::string& url : run.start.listingUrls) {
+    if (!names.empty()) names += ", ";
+    names += OneLine(CategoryName(url, run.start.baseUrl + "/producers", entries));
+  }
+  const char* heading = run.start.listingUrls.size() == 1 ? "Рубрика: " : "Рубрики: ";
   return "Предыдущая выгрузка, начатая " + started + ", прервалась: собрано " + collected +
-         " карточек.\nПродолжить её?";
+         " карточек.\n" + heading + names + (run.start.testExport ? " (тестовая выгрузка)" : "") +
+         ".\nПродолжить её?";
 }
 
 void DismissInterruptedRun(RunJournal& journal, const InterruptedRun& run, RunLog& log,

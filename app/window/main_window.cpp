@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
+#include "app/category_selection.h"
 #include "app/interrupted_run.h"
 #include "app/messages.h"
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
 #include "app/window/passphrase_dialog.h"
+#include "app/window/settings_dialog.h"
 #include "app/window/window_fonts.h"
 #include "base/log_timestamp.h"
 #include "scraper/progress_display.h"
@@ -37,6 +41,7 @@ TMainForm::TMainForm(MainFormSetup setup)
       CheckBox1(new QCheckBox(this)),
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
+      SettingsButton(new QPushButton(this)),
       setup_(std::move(setup)),
       handOff_([this] {
         QMetaObject::invokeMethod(
@@ -48,13 +53,19 @@ TMainForm::TMainForm(MainFormSetup setup)
             Qt::QueuedConnection);
       }),
       runControl_(std::make_unique<RunControl>(*this, [this] { return MakeRun(nullptr); })) {
-  setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
+  setWindowTitle(Q(ApplicationTitle(DisplayName())));
   SetUpControls();
   SetUpTabOrder();
   ConnectHandlers();
   displayTimer_.setSingleShot(true);
   displayTimer_.setInterval(kDisplayInterval);
   connect(&displayTimer_, &QTimer::timeout, this, [this] { ShowRunChanges(); });
+  reloadTimer_.setSingleShot(true);
+  reloadTimer_.setInterval(kReloadDelay);
+  connect(&reloadTimer_, &QTimer::timeout, this, [this] { ReloadCatsList(); });
+  const auto changed = [this] { reloadTimer_.start(); };
+  connect(&categoryWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+  connect(&categoryWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
   resize(kClientWidth, kClientHeight);
   PlaceControls();
 }
@@ -88,6 +99,7 @@ void TMainForm::SetUpControls() {
   PauseButton->setText(Q("пауза"));
   CheckBox1->setText(Q("Тестовая выгрузка"));
   CheckBox1->setChecked(true);
+  SettingsButton->setText(Q("Настройки…"));
   ResumeTimer->stop();
 }
 
@@ -97,6 +109,7 @@ void TMainForm::SetUpTabOrder() {
   setTabOrder(StopButton, LogsMemo);
   setTabOrder(LogsMemo, CheckBox1);
   setTabOrder(CheckBox1, CatsListBox);
+  setTabOrder(CatsListBox, SettingsButton);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -104,6 +117,7 @@ void TMainForm::ConnectHandlers() {
   connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(ResumeTimer, &QTimer::timeout, this, [this] { ResumeTimerTimer(); });
+  connect(SettingsButton, &QPushButton::clicked, this, [this] { OpenSettings(false); });
 }
 
 void TMainForm::PlaceControls() {
@@ -123,6 +137,7 @@ void TMainForm::PlaceControls() {
       {PauseButton, QRect(504, 46, 75, 25), Anchors{}},
       {CheckBox1, QRect(504, 8, 125, 17), Anchors{}},
       {CatsListBox, QRect(8, 27, 257, 438), AnchoredTo({Left, Top, Bottom})},
+      {SettingsButton, QRect(690, 8, 176, 25), Anchors{}},
   };
   const QSize designClient(kClientWidth, kClientHeight);
   for (const Placement& placement : placements) {
@@ -138,7 +153,37 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   AbandonRun();
+  const QRect place = isMaximized() ? normalGeometry() : geometry();
+  const WindowPlace remembered{place.x(), place.y(), place.width(), place.height(), isMaximized()};
+  // A place that cannot be written is only not remembered.
+  (void)setup_.session->SaveSettings([&remembered](SettingsValues& values) { values.window = remembered; });
   QWidget::closeEvent(event);
+}
+
+std::string TMainForm::DisplayName() const {
+  return setup_.displayName.empty() ? setup_.session->CurrentSettings().displayName
+                                    : setup_.displayName;
+}
+
+void TMainForm::ShowInItsPlace() {
+  if (const std::optional<WindowPlace>& place = setup_.session->FileSettings().window) {
+    const QRect wanted(place->x, place->y, place->width, place->height);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect seen = screen->availableGeometry().intersected(wanted);
+      if (seen.width() < 100 || seen.height() < 50) continue;  // too little of it to grab
+      setGeometry(wanted);
+      if (place->maximized) return showMaximized();
+      break;
+    }
+  }
+  show();
+}
+
+void TMainForm::OpenSettings(bool firstStart) {
+  SettingsDialog dialog(*setup_.session, firstStart, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  setup_.displayName.clear();  // the settings' from now on
+  setWindowTitle(Q(ApplicationTitle(DisplayName())));
 }
 
 void TMainForm::AbandonRun() {
@@ -153,11 +198,15 @@ bool TMainForm::FormShow() {
     ShowNotice(*refusal);
     return false;
   }
+  if (const std::optional<SessionNotice> notice = setup_.session->SettingsNotice()) ShowNotice(*notice);
+  // Without a site nothing can be fetched: it is asked for before anything else.
+  if (setup_.session->NeedsSite()) OpenSettings(true);
   try {
     LoadCatsList();
   } catch (...) {
     ShowLoadError(std::current_exception());
   }
+  WatchCategoryFile();
   return true;
 }
 
@@ -170,7 +219,7 @@ void TMainForm::ShowLoadError(const std::exception_ptr& error) {
     text = known.what();
   } catch (...) {
   }
-  ShowNotice({SessionNotice::Kind::Error, {}, text, {}, {}});
+  ShowNotice({SessionNotice::Kind::Error, {}, text, {}, {}, {}});
 }
 
 void TMainForm::ShowNotice(const SessionNotice& notice) {
@@ -178,7 +227,57 @@ void TMainForm::ShowNotice(const SessionNotice& notice) {
                                  : notice.kind == SessionNotice::Kind::Error ? QMessageBox::Critical
                                                                              : QMessageBox::NoIcon;
   const std::string caption = notice.caption.empty() ? windowTitle().toStdString() : notice.caption;
-  ShowCentredMessage(caption, notice.text, icon);
+  if (notice.folder.empty()) return ShowCentredMessage(caption, notice.text, icon);
+  if (ShowCentredMessageOffering(caption, notice.text, icon, "Открыть папку")) OpenFolder(notice.folder);
+}
+
+void TMainForm::OpenFolder(const std::filesystem::path& folder) {
+  const QPointer<TMainForm> self(this);
+  setup_.session->OpenFolder(folder, [self, folder](bool opened) {
+    if (opened) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, folder] {
+          if (self)
+            ShowCentredMessage(self->windowTitle().toStdString(),
+                               "Не удалось открыть папку «" + folder.string() + "», откройте её сами",
+                               QMessageBox::Warning);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TMainForm::WatchCategoryFile() {
+  const std::filesystem::path folder = setup_.session->Folders().configFolder;
+  const std::filesystem::path file = folder / kCategoryFileName;
+  if (!categoryWatcher_.directories().contains(QString::fromStdString(folder.string())))
+    categoryWatcher_.addPath(QString::fromStdString(folder.string()));
+  // An editor that saves by replacing the file leaves the watch on the old one.
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored) &&
+      !categoryWatcher_.files().contains(QString::fromStdString(file.string())))
+    categoryWatcher_.addPath(QString::fromStdString(file.string()));
+}
+
+bool TMainForm::RunGoing() const {
+  const std::shared_ptr<RunHandle>& run = runControl_->CurrentRun();
+  return locksRunControls_ || (run && !run->Finished());
+}
+
+void TMainForm::ReloadCatsList() {
+  WatchCategoryFile();
+  if (RunGoing()) {
+    reloadPending_ = true;
+    return;
+  }
+  reloadPending_ = false;
+  const CategoryList list =
+      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  if (list.missing) {
+    CatsListBox->ShowEntries({});
+  } else if (list.loaded && list.entries != CatsListBox->Entries()) {
+    CatsListBox->ShowEntriesKeepingSelection(list.entries);
+  }
 }
 
 void TMainForm::LoadCatsList() {
@@ -196,19 +295,38 @@ void TMainForm::OfferInterruptedRun() {
   if (!claimed) return;
   auto run = std::make_shared<const InterruptedRun>(std::move(*claimed));
   const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
-                                      InterruptedRunQuestion(*run), messages::kYes, messages::kNo);
+                                      InterruptedRunQuestion(*run, CatsListBox->Entries()),
+                                      messages::kYes, messages::kNo);
   if (closing_.stop_requested()) return;  // the program is quitting: no answer
   if (yes) {
+    ShowRunsChoice(*run);
     runControl_->Start([this, run] { return MakeRun(run); });
   } else {
     ShowLog(setup_.session->DismissInterruptedRun(run, closing_.get_token()), false);
   }
 }
 
+void TMainForm::ShowRunsChoice(const InterruptedRun& run) {
+  usersChoice_ = Choice{CatsListBox->SelectedRows(), CheckBox1->isChecked()};
+  CatsListBox->SelectRows(
+      SelectionOfUrls(CatsListBox->Entries(), run.start.listingUrls, run.start.baseUrl + "/producers"));
+  CheckBox1->setChecked(run.start.testExport);
+}
+
+void TMainForm::RestoreUsersChoice() {
+  if (!usersChoice_) return;
+  CatsListBox->SelectRows(usersChoice_->rows);
+  CheckBox1->setChecked(usersChoice_->testExport);
+  usersChoice_.reset();
+}
+
 // The inputs are read at the click; a start that may not go ahead logs why in the memo.
 std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedRun> continued) {
   RunRequest request;
-  if (!continued) request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked()};
+  if (!continued) {
+    request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked(), {}};
+    request.labels = CatsListBox->SelectedLabels();
+  }
   request.continued = std::move(continued);
   PassphraseDialogPrompt prompt;
   request.prompt = &prompt;
@@ -217,6 +335,7 @@ std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedR
   MadeRun made = setup_.session->MakeRun(request);
   if (!made.run) {
     AppendLine(FormatLogTimestamp() + made.refusal);
+    RestoreUsersChoice();
     return nullptr;
   }
   ShowLog(made.run->Log(), true);
@@ -263,6 +382,8 @@ void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
   if (locksRunControls_ && news.state == RunState::Ended) {
     locksRunControls_ = false;
     SetRunControlsEnabled(true);
+    RestoreUsersChoice();
+    if (reloadPending_) ReloadCatsList();
   }
   ShowSoon();
 }
@@ -286,6 +407,7 @@ void TMainForm::SetRunControlsEnabled(bool enabled) {
   CatsListBox->setEnabled(enabled);
   CheckBox1->setEnabled(enabled);
   StartButton->setEnabled(enabled);
+  SettingsButton->setEnabled(enabled);
 }
 
 void TMainForm::AppendLine(const std::string& line) {

@@ -47,6 +47,7 @@ std::vector<Place> LayoutTable(TMainForm& form) {
       {"PauseButton", form.PauseButton, Rect(504, 46, 75, 25), Rect(504, 46, 75, 25)},
       {"CheckBox1", form.CheckBox1, Rect(504, 8, 125, 17), Rect(504, 8, 125, 17)},
       {"CatsListBox", form.CatsListBox, Rect(8, 27, 257, 438), Rect(8, 27, 257, 538)},
+      {"SettingsButton", form.SettingsButton, Rect(690, 8, 176, 25), Rect(690, 8, 176, 25)},
   };
 }
 
@@ -86,7 +87,7 @@ TEST(WindowLayout, FontsAreTahomaOrAStandInAtTheDesignedPixelSizes) {
             form.StartButton->width());
 }
 
-TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxList) {
+TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxListSettings) {
   TMainForm form(NoRunSetup());
   std::vector<QWidget*> order;
   QWidget* widget = form.StartButton;
@@ -97,7 +98,8 @@ TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxList) {
     widget = widget->nextInFocusChain();
   }
   const std::vector<QWidget*> expected{form.StartButton, form.PauseButton, form.StopButton,
-                                       form.LogsMemo,    form.CheckBox1,   form.CatsListBox};
+                                       form.LogsMemo,    form.CheckBox1,   form.CatsListBox,
+                                       form.SettingsButton};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(form.LogsMemo->tabChangesFocus()) << "Tab leaves the memo like any control";
 }
@@ -112,10 +114,12 @@ TEST(WindowLayout, OpensWithItsDesignedTextsAndState) {
   EXPECT_EQ(form.StopButton->text(), QString::fromUtf8("стоп"));
   EXPECT_EQ(form.CheckBox1->text(), QString::fromUtf8("Тестовая выгрузка"));
   EXPECT_TRUE(form.CheckBox1->isChecked());
+  EXPECT_EQ(form.SettingsButton->text(), QString::fromUtf8("Настройки…"));
+  EXPECT_LE(form.SettingsButton->sizeHint().width(), form.SettingsButton->width());
   EXPECT_FALSE(form.ResumeTimer->isActive());
   EXPECT_TRUE(form.StartButton->isEnabled() && form.CatsListBox->isEnabled() &&
               form.CheckBox1->isEnabled() && form.PauseButton->isEnabled() &&
-              form.StopButton->isEnabled());
+              form.StopButton->isEnabled() && form.SettingsButton->isEnabled());
   EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
   EXPECT_TRUE(form.autoFillBackground());
 

@@ -73,9 +73,12 @@ class WindowRun : public ::testing::Test {
 
   // The program's own run set-up, with test certificates and short waits.
   RunSetup TestRunSetup() {
-    RunSetup setup = ProgramRunSetup(server.BaseUrl(), SharedSecret::Copy(TestKeyPassphrase()),
-                                     TestCertsDir() / "ca.pem",
-                                     PortableFolders(executableFolder.path()));
+    Settings settings;
+    settings.baseUrl = server.BaseUrl();
+    settings.keyPassphrase = SharedSecret::Copy(TestKeyPassphrase());
+    settings.caFile = TestCertsDir() / "ca.pem";
+    RunSetup setup =
+        ProgramRunSetup(settings, PortableFolders(executableFolder.path()), *workbookFolder);
     setup.fetch.certFile = TestCertsDir() / "01cert.pem";
     setup.fetch.keyFile = TestCertsDir() / "01key.pem";
     setup.fetch.timings.attempts = 3;
@@ -314,7 +317,8 @@ class WindowResume : public WindowRun {
   void ExpectTheQuestion() const {
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->title, "Внимание!");
-    EXPECT_NE(seen->text.find(", прервалась: собрано 2 из 3 карточек.\nПродолжить её?"),
+    EXPECT_NE(seen->text.find(", прервалась: собрано 2 из 3 карточек.\nРубрика: Молочные.\n"
+                              "Продолжить её?"),
               std::string::npos)
         << seen->text;
     EXPECT_EQ(seen->text.rfind("Предыдущая выгрузка, начатая ", 0), 0u) << seen->text;
@@ -357,7 +361,12 @@ TEST_F(WindowResume, YesContinuesTheRunWithTheCardsItHadNot) {
   auto form = OfferedWindow(QMessageBox::Yes);
   ExpectTheQuestion();
   ASSERT_TRUE(form->CurrentRun());
+  // While it goes, the window shows what the run was started with; then the user's own.
+  EXPECT_EQ(form->CatsListBox->SelectedRows(), (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(form->CheckBox1->isChecked());
   ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+  EXPECT_EQ(form->CatsListBox->SelectedRows(), (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(form->CheckBox1->isChecked());
 
   EXPECT_EQ(ShownRows(), DairyCards());
   EXPECT_EQ(server.RequestCount("/producers/dairy-1"), 1);
