@@ -44,33 +44,28 @@ fs::path HomeOrNone(const EnvironmentLookup& variables) {
 
 ProgramSession::ProgramSession(ProgramFolders folders, SessionSetup setup,
                                std::shared_ptr<Keyring> keyring)
+    : ProgramSession(std::move(folders), std::move(setup), std::move(keyring), std::nullopt) {}
+
+ProgramSession::ProgramSession(ProgramFolders folders, RunSetup runs,
+                               std::shared_ptr<Keyring> keyring)
+    : ProgramSession(std::move(folders), SessionSetup{}, std::move(keyring), std::move(runs)) {}
+
+ProgramSession::ProgramSession(ProgramFolders folders, SessionSetup setup,
+                               std::shared_ptr<Keyring> keyring, std::optional<RunSetup> fixed)
     : folders_(std::move(folders)),
       environment_(std::move(setup.environment)),
       variables_(std::move(setup.variables)),
-      frontEnd_(setup.frontEnd ? std::move(setup.frontEnd) : [](RunSetup&) {}),
+      frontEnd_(fixed ? nullptr : setup.frontEnd ? std::move(setup.frontEnd) : [](RunSetup&) {}),
       connectionCheckTime_(setup.connectionCheckTime),
       openFolder_(std::move(setup.openFolder)),
       fileReading_(ReadSettingsFile(SettingsFile(folders_))),
       fileValues_(fileReading_.values),
       settings_(SettingsFrom(fileValues_)),
       keyring_(std::move(keyring)),
-      runs_(RunSetupFor(settings_)),
+      runs_(fixed ? std::move(*fixed) : RunSetupFor(settings_)),
       unlock_(runs_.fetch, keyring_) {
   runs_ = WithoutPassphrase(std::move(runs_));
-  runs_.journal = std::make_shared<ProgramJournal>(folders_.dataFolder);
-  runs_.logDirectory = folders_.dataFolder;
-}
-
-ProgramSession::ProgramSession(ProgramFolders folders, RunSetup runs,
-                               std::shared_ptr<Keyring> keyring)
-    : folders_(std::move(folders)),
-      fileReading_(ReadSettingsFile(SettingsFile(folders_))),
-      fileValues_(fileReading_.values),
-      settings_(SettingsFrom(fileValues_)),
-      keyring_(std::move(keyring)),
-      runs_(WithoutPassphrase(runs)),
-      unlock_(runs.fetch, keyring_) {
-  settings_.baseUrl = runs_.baseUrl;
+  if (!frontEnd_) settings_.baseUrl = runs_.baseUrl;  // a fixed set-up's site counts
   if (!runs_.journal) runs_.journal = std::make_shared<ProgramJournal>(folders_.dataFolder);
   if (runs_.logDirectory.empty()) runs_.logDirectory = folders_.dataFolder;
 }

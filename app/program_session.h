@@ -173,6 +173,8 @@ class ProgramSession {
   void WaitForThreads() { threads_.JoinAll(); }
 
  private:
+  ProgramSession(ProgramFolders folders, SessionSetup setup, std::shared_ptr<Keyring> keyring,
+                 std::optional<RunSetup> fixed);
   Settings SettingsFrom(const SettingsValues& values) const;
   RunSetup RunSetupFor(const Settings& settings) const;
   void TakeUp(const SettingsValues& values);

@@ -256,6 +256,18 @@ TEST_F(CliRun, UsesItsOwnFolderWithoutDir) {
   EXPECT_TRUE(LogFiles(cwd).empty());
 }
 
+// Alone in a folder of its own, the program is a portable copy unpacked in part: it says
+// so, as the window does.
+TEST_F(CliRun, AloneInAFolderItSaysTheArchiveIsNotUnpackedFully) {
+  program = dir / "producer-scraper-cli";
+  fs::copy_file(PRODUCER_SCRAPER_CLI, program);
+  fs::remove(dir / "categories.txt");
+  EXPECT_EQ(Run({"categories"}), 2);
+  EXPECT_NE(Last().Errors().find("Архив распакован не полностью: Программа не нашла файл с рубриками"),
+            std::string::npos)
+      << Last().Errors();
+}
+
 // The items, taken in list order with the window's rules: a group header, or the
 // whole-catalog URL, ends the selection.
 struct SelectionCase {

@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_symlink("categories.txt", fixture.dir / "categories.txt");  // a loop
                 }},
         Refusal{"AnUnknownItem", {"run", "Нет такой"}, "Нет такой рубрики"},
+        // A category of another site than the settings' is never fetched.
+        Refusal{"ACategoryOfAnotherSite", {"run", "0", "1"},
+                "Рубрика «Чужая» на другом сайте: https://127.0.0.2:1, а адрес сайта в настройках https://127.0.0.1:",
+                [](CliTest& fixture, auto&) {
+                  fixture.WriteCategories("Своя=" + fixture.server.Url("/catalog/c0") +
+                                          "\nЧужая=https://127.0.0.2:1/catalog/c0\n");
+                }},
+        Refusal{"NoSite", kRun, "Не задан адрес сайта, работа не начата: укажите его",
+                [](CliTest&, auto& environment) { environment["PRODUCER_SCRAPER_BASE_URL"] = ""; }},
         Refusal{"NoInterruptedRunToResume", {"resume"}, "Нет прерванной выгрузки"},
         // The store's own reason, not that it holds no interrupted run.
         Refusal{"ResumeOnAForeignStore", {"resume"}, "»: это не файл базы SQLite",
