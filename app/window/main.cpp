@@ -44,8 +44,12 @@ int RunWindow(EnvironmentSettings environment) {
   setup.openFolder = DesktopResultsOpener();
   ProgramSession session(folders, std::move(setup), OpenDesktopKeyring());
   TMainForm form({{}, &session, nullptr});
-  // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
-  const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+  // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would (the main
+  // window too while it is not shown yet, so that its first-show questions end).
+  const TerminationSignals terminationSignals([&form] {
+    QApplication::closeAllWindows();
+    form.close();
+  });
   if (!form.FormShow() || terminationSignals.Received()) return 0;
   session.RemoveLeftovers();  // what killed instances left in the temp folder
   for (const std::string& line : session.GatherEarlierResults())

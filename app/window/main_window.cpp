@@ -200,7 +200,8 @@ bool TMainForm::FormShow() {
   }
   if (const std::optional<SessionNotice> notice = setup_.session->SettingsNotice()) ShowNotice(*notice);
   // Without a site nothing can be fetched: it is asked for before anything else.
-  if (setup_.session->NeedsSite()) OpenSettings(true);
+  if (!closing_.stop_requested() && setup_.session->NeedsSite()) OpenSettings(true);
+  if (closing_.stop_requested()) return false;  // closed while it asked: the program ends
   try {
     LoadCatsList();
   } catch (...) {

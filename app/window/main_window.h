@@ -76,7 +76,9 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   // The first-show handler, called once before the window is first shown. For the
   // portable way it runs the start-up checks on the executable's directory: on a refusal
   // it shows the check's message box and returns false (the program then ends without
-  // showing the window). Otherwise it loads the category list and returns true. An error
+  // showing the window). Otherwise it tells what is wrong with the settings file, asks for
+  // the site in the settings dialog when none is set, loads the category list and watches
+  // its file, and returns true; false when the window was closed while it asked. An error
   // escaping the load is shown in a message box, and the window still opens (true).
   bool FormShow();
   // Fills the category list from categories.txt in the config folder; a missing or

@@ -41,8 +41,9 @@ fs::path PlaceProgram(const fs::path& folder) {
   return program;
 }
 
-// The environment with TMPDIR, the platform and a site set, each variable once.
-std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder) {
+// The environment with TMPDIR, the platform and `site` set, each variable once.
+std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder,
+                                            const std::string& site = "https://127.0.0.1:1") {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
@@ -52,7 +53,7 @@ std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder) {
   }
   variables.push_back("TMPDIR=" + tempFolder.string());
   variables.push_back("QT_QPA_PLATFORM=offscreen");
-  variables.push_back("PRODUCER_SCRAPER_BASE_URL=https://127.0.0.1:1");
+  variables.push_back("PRODUCER_SCRAPER_BASE_URL=" + site);
   return variables;
 }
 
@@ -166,6 +167,23 @@ TEST(ProgramProcess, ATerminationSignalEndsItAsClosingTheWindowAndItsStartClears
   }
   for (const auto& entry : fs::directory_iterator(programFolder.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("log-")) << entry.path();
+}
+
+// Without a site the program asks for one before its window shows; a termination signal
+// then ends it all the same, and nothing that follows is asked.
+TEST(ProgramProcess, ATerminationSignalEndsItWhileItAsksForTheSite) {
+  TempFolder programFolder, temp;
+  const pid_t child = Start(PlaceProgram(programFolder.path()), ProgramEnvironment(temp.path(), ""));
+  ASSERT_GT(child, 0);
+  if (!CatchesTerminationSignals(child)) {
+    EndedWithin(child, 0ms);
+    FAIL() << "the program never set its signal handlers";
+  }
+  std::this_thread::sleep_for(500ms);  // time for the dialog to come up
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  const std::optional<int> status = EndedWithin(child, 20s);
+  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace
