@@ -1,6 +1,7 @@
 #include "app/connection_check.h"
 
 #include <array>
+#include <variant>
 
 #include "fetch/https_get.h"
 #include "fetch/proxy_file.h"
@@ -29,6 +30,34 @@ std::string Seconds(std::chrono::milliseconds limit) {
   return std::to_string(std::max<long long>(1, (limit.count() + 999) / 1000));
 }
 
+// One GET of the site's address; a client that cannot be set up gives its reason.
+std::variant<HttpsGetOutcome, std::string> GetOnce(const FetchConfig& config, const std::string& baseUrl,
+                                                   std::stop_token abandon) {
+  try {
+    HttpsGet client(config, ReadProxyFile(config.proxyFile).Address(), {});
+    return client.Get(baseUrl + "/", abandon);
+  } catch (const std::runtime_error& error) {
+    return std::string("Не удалось проверить соединение: ") + error.what();
+  }
+}
+
+// Whether the connection broke after it was made, as a server that refuses the client
+// certificate over TLS 1.3 may leave it, rather than for a reason of its own.
+bool CutAfterConnecting(const HttpsGetOutcome& got) {
+  switch (got.code) {
+    case CURLE_OK:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return false;
+    default:
+      return !CertificateAlert(got);
+  }
+}
+
 }  // namespace
 
 ConnectionAnswer KeyAnswer(const KeyUnlocking& unlocking, const FetchConfig& config) {
@@ -55,16 +84,20 @@ ConnectionAnswer KeyAnswer(const KeyUnlocking& unlocking, const FetchConfig& con
   return {Failed, unlocking.refusal};
 }
 
+
 ConnectionAnswer CheckConnection(FetchConfig config, const std::string& baseUrl,
                                  std::chrono::milliseconds limit, std::stop_token abandon) {
   using enum ConnectionVerdict;
   config.timings.connectTimeout = config.timings.noDataTimeout = config.timings.attemptTimeout = limit;
-  HttpsGetOutcome got;
-  try {
-    HttpsGet client(config, ReadProxyFile(config.proxyFile).Address(), {});
-    got = client.Get(baseUrl + "/", abandon);
-  } catch (const std::runtime_error& error) {
-    return {Failed, std::string("Не удалось проверить соединение: ") + error.what()};
+  auto first = GetOnce(config, baseUrl, abandon);
+  if (const auto* failure = std::get_if<std::string>(&first)) return {Failed, *failure};
+  HttpsGetOutcome got = std::get<HttpsGetOutcome>(first);
+  if (CutAfterConnecting(got) && !abandon.stop_requested()) {
+    // Over TLS 1.2 the server tells inside the handshake why it will not go on.
+    config.tls12Only = true;
+    auto again = GetOnce(config, baseUrl, abandon);
+    if (auto* second = std::get_if<HttpsGetOutcome>(&again); second && CertificateAlert(*second))
+      got = std::move(*second);
   }
   if (got.aborted || abandon.stop_requested()) return {Abandoned, {}};
   if (got.status > 0 && got.code == CURLE_OK) {
