@@ -23,6 +23,20 @@ struct Origin {
   bool Complete() const { return scheme && host && port; }
 };
 
+// The URL as libcurl reads it when it is given again: a host that only decoding made
+// numeric ("127.0%2e1") is normalized at the next reading ("127.0.0.1"). None when it does
+// not settle within a few readings.
+std::optional<std::string> Settled(std::string url) {
+  for (int reading = 0; reading < 4; ++reading) {
+    const ParsedUrl parsed = ParseUrl(url);
+    std::optional<std::string> again = parsed ? UrlPart(parsed.get(), CURLUPART_URL) : std::nullopt;
+    if (!again) return std::nullopt;
+    if (*again == url) return url;
+    url = std::move(*again);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveLocation(const std::string& answeringUrl,
@@ -33,7 +47,8 @@ std::optional<std::string> ResolveLocation(const std::string& answeringUrl,
       curl_url_set(url.get(), CURLUPART_URL, location.c_str(), kLocationFlags) != CURLUE_OK) {
     return std::nullopt;
   }
-  return UrlPart(url.get(), CURLUPART_URL);
+  const std::optional<std::string> resolved = UrlPart(url.get(), CURLUPART_URL);
+  return resolved ? Settled(*resolved) : std::nullopt;
 }
 
 bool SameOrigin(const std::string& first, const std::string& second) {

@@ -13,7 +13,7 @@
 
 // The absolute URL that `location` names when read against `answeringUrl` (a relative
 // reference, a scheme-relative "//host/..." or an absolute URL), as libcurl would request
-// it; none when either cannot be parsed.
+// it, in the form that libcurl reads back as itself; none when either cannot be parsed.
 std::optional<std::string> ResolveLocation(const std::string& answeringUrl,
                                            const std::string& location);
 

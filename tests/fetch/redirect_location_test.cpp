@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"Absolute", "http://other.example:81/", "http://other.example:81/"},
         LocationCase{"SpaceEncoded", "/a b", "https://catalog.example:8443/a%20b"},
         LocationCase{"PortOutOfRange", "https://catalog.example:99999/", std::nullopt},
+        // Decoding makes the host numeric; the next reading normalizes it, so that the URL
+        // followed is the one requested.
+        LocationCase{"EncodedDotsInANumericHost", "https://127.0%2e1:8443/x", "https://127.0.0.1:8443/x"},
         LocationCase{"ControlCharacter", "/a\x01" "b", std::nullopt},
         LocationCase{"Empty", "", std::nullopt}),
     [](const testing::TestParamInfo<LocationCase>& testCase) { return testCase.param.name; });
