@@ -7,4 +7,5 @@
 struct CategoryEntry {
   std::string label;       // shown in the list, exactly as in categories.txt (UTF-8)
   std::string listingUrl;  // first listing page of the category, or "0" for a group header
+  bool operator==(const CategoryEntry&) const = default;
 };

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <stop_token>
 #include <string>
+#include <vector>
 
+#include "app/category_entry.h"
 #include "scraper/results_workbook.h"
 #include "scraper/run_journal.h"
 #include "scraper/run_log.h"
@@ -18,11 +20,16 @@
 #include "store/results_store.h"
 
 // "Предыдущая выгрузка, начатая <дата время>, прервалась: собрано N из M карточек.\n
-// Продолжить её?"; for a run without a card list "собрано 0 карточек", without "из M".
+// Рубрики: <names>.\nПродолжить её?"; for a run without a card list "собрано 0 карточек",
+// without "из M"; "Рубрика: " for one category, " (тестовая выгрузка)" after the names of
+// a test export. A category is named by the label (without its leading blanks) of the
+// first of `entries` with its listing URL ("0" for the whole catalog), else by its URL.
 // The date and time are those of the log's time stamps, in local time.
-std::string InterruptedRunQuestion(const InterruptedRun& run);
+std::string InterruptedRunQuestion(const InterruptedRun& run,
+                                   const std::vector<CategoryEntry>& entries);
 // The same for a run claimed by its outline (store/results_store.h).
-std::string InterruptedRunQuestion(const ClaimedRunOutline& run);
+std::string InterruptedRunQuestion(const ClaimedRunOutline& run,
+                                   const std::vector<CategoryEntry>& entries);
 
 // How a dismissed run is closed: its workbook, how that is shown, where its log file goes
 // and the tick that names it.

@@ -73,7 +73,9 @@ KeyUnlocking KeyUnlock::Ask(PassphrasePrompt& prompt, bool canRemember) {
     PassphraseQuestion question = first;
     question.afterWrongAnswer = attempt > 1;
     const std::optional<PassphraseAnswer> answer = prompt.Ask(question);
-    if (!answer) return Refused(messages::kNoRunPassphraseCancelled, keyFile_);
+    if (!answer)
+      return Refused(messages::kNoRunPassphraseCancelled, keyFile_,
+                     KeyCheckOutcome::PassphraseMissing, true);
     const KeyCheck check = CheckWith(answer->passphrase);
     if (NeedsAnotherPassphrase(check.outcome)) continue;
     if (check.outcome == KeyCheckOutcome::Usable && answer->remember && canRemember) {
@@ -81,7 +83,7 @@ KeyUnlocking KeyUnlock::Ask(PassphrasePrompt& prompt, bool canRemember) {
     }
     return Finish(check, answer->passphrase);
   }
-  return Refused(messages::kNoRunPassphraseWrongThrice, keyFile_);
+  return Refused(messages::kNoRunPassphraseWrongThrice, keyFile_, KeyCheckOutcome::PassphraseWrong);
 }
 
 KeyCheck KeyUnlock::CheckWith(const SharedSecret& passphrase) const {
@@ -95,12 +97,13 @@ KeyCheck KeyUnlock::CheckWith(const SharedSecret& passphrase) const {
 KeyUnlocking KeyUnlock::Finish(const KeyCheck& check, const SharedSecret& passphrase) {
   if (check.outcome != KeyCheckOutcome::Usable) {
     return Refused(RefusalOf(check.outcome),
-                   AboutTheCertificate(check.outcome) ? certFile_ : keyFile_);
+                   AboutTheCertificate(check.outcome) ? certFile_ : keyFile_, check.outcome);
   }
   passphrase_ = passphrase;  // the one copy from now on; an earlier one is let go
-  return {true, passphrase, {}};
+  return {true, passphrase, {}, KeyCheckOutcome::Usable, false};
 }
 
-KeyUnlocking KeyUnlock::Refused(std::string_view literal, const std::filesystem::path& file) const {
-  return {false, {}, std::string(literal) + OneLine(Absolute(file).string())};
+KeyUnlocking KeyUnlock::Refused(std::string_view literal, const std::filesystem::path& file,
+                                KeyCheckOutcome outcome, bool declined) const {
+  return {false, {}, std::string(literal) + OneLine(Absolute(file).string()), outcome, declined};
 }

@@ -43,11 +43,14 @@ class PassphrasePrompt {
 };
 
 // The outcome of one start: ready with the pass phrase for the run, or refused with a log
-// literal (": ...", ending with the file's path) that says why.
+// literal (": ...", ending with the file's path) that says why, and what the check of the
+// files found (`declined`: the user gave no pass phrase when asked).
 struct KeyUnlocking {
   bool ready = false;
   SharedSecret passphrase;
   std::string refusal;
+  KeyCheckOutcome outcome = KeyCheckOutcome::Usable;
+  bool declined = false;
 };
 
 inline constexpr int kPassphraseAttempts = 3;
@@ -61,6 +64,11 @@ class KeyUnlock {
   // `keyring` may be null where there is none.
   KeyUnlock(const FetchConfig& files, std::shared_ptr<Keyring> keyring);
 
+  // Whether the unlock is for these two files.
+  bool IsFor(const std::filesystem::path& certFile, const std::filesystem::path& keyFile) const {
+    return certFile == certFile_ && keyFile == keyFile_;
+  }
+
   // Checks the files and finds the pass phrase; `prompt` null: never asks (a front end
   // that cannot ask). A key that is not encrypted is ready at once.
   KeyUnlocking Unlock(PassphrasePrompt* prompt);
@@ -69,7 +77,8 @@ class KeyUnlock {
   KeyCheck CheckWith(const SharedSecret& passphrase) const;
   KeyUnlocking Finish(const KeyCheck& check, const SharedSecret& passphrase);
   KeyUnlocking Ask(PassphrasePrompt& prompt, bool canRemember);
-  KeyUnlocking Refused(std::string_view literal, const std::filesystem::path& file) const;
+  KeyUnlocking Refused(std::string_view literal, const std::filesystem::path& file,
+                       KeyCheckOutcome outcome, bool declined = false) const;
 
   std::filesystem::path certFile_, keyFile_;
   SharedSecret passphrase_;  // the configured one until another opens the key

@@ -96,6 +96,22 @@ inline constexpr std::string_view kNoRunPassphraseCancelled =
 inline constexpr std::string_view kNoRunPassphraseWrongThrice =
     ": Пароль к ключу не подошёл три раза, работа не начата: ";
 
+// A start refused before the key is looked at: no site set (followed by the settings
+// file's path and kNoRunNoSiteEnd), or a category on another site than the settings' (the
+// literals around the category's label, its origin and the site's).
+inline constexpr std::string_view kNoRunNoSite =
+    ": Не задан адрес сайта, работа не начата: укажите его в «Настройки…», в файле ";
+inline constexpr std::string_view kNoRunNoSiteEnd =
+    " (base_url в разделе [site]) или в переменной PRODUCER_SCRAPER_BASE_URL";
+inline constexpr std::string_view kNoRunOtherSite = ": Рубрика «";
+inline constexpr std::string_view kNoRunOtherSiteOrigin = "» на другом сайте: ";
+inline constexpr std::string_view kNoRunOtherSiteBase = ", а адрес сайта в настройках ";
+inline constexpr std::string_view kNoRunOtherSiteEnd = "; работа не начата";
+
+// The first start of a program without a site: the sentence above the settings dialog.
+inline constexpr std::string_view kFirstStartSentence =
+    "Укажите адрес сайта каталога и файлы сертификата: без адреса выгрузка не начнётся.";
+
 // A pass phrase file that is not read: each text is followed by the file's path (and for
 // kPassphraseFileNotOwnerOnly by its permissions, for kPassphraseFileNotOpened and
 // kPassphraseFileUnreadable by the system's reason).

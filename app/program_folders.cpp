@@ -5,7 +5,14 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/documents_folder.h"
 #include "app/messages.h"
+#include "app/settings_file.h"
+
+// The install prefixes' bin folders come from the build (app/CMakeLists.txt).
+#ifndef PRODUCER_SCRAPER_INSTALLED_BIN_DIRS
+#error "the build defines PRODUCER_SCRAPER_INSTALLED_BIN_DIRS"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -22,12 +29,6 @@ std::optional<fs::path> AbsoluteFromVariable(const EnvironmentLookup& environmen
   return path;
 }
 
-fs::path HomeFolder(const EnvironmentLookup& environment) {
-  if (auto home = AbsoluteFromVariable(environment, "HOME")) return *home;
-  if (auto home = UserDatabaseHome()) return *home;
-  throw std::runtime_error(std::string(messages::kNoHomeFolder));
-}
-
 // The base folder from `variable`, else `fallback` below the home folder.
 fs::path BaseFolder(const EnvironmentLookup& environment, const std::string& variable,
                     const fs::path& fallback) {
@@ -35,13 +36,33 @@ fs::path BaseFolder(const EnvironmentLookup& environment, const std::string& var
   return HomeFolder(environment) / fallback;
 }
 
+// `path` absolute, normal and without a separator at its end, for comparing folders.
+fs::path Comparable(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) real = path;
+  real = real.lexically_normal();
+  if (real.has_filename() || real == real.root_path()) return real;
+  return real.parent_path();
+}
+
 }  // namespace
+
+fs::path HomeFolder(const EnvironmentLookup& environment) {
+  if (auto home = AbsoluteFromVariable(environment, "HOME")) return *home;
+  if (auto home = UserDatabaseHome()) return *home;
+  throw std::runtime_error(std::string(messages::kNoHomeFolder));
+}
 
 fs::path ProxyFile(const ProgramFolders& folders) {
   return folders.configFolder / kProxyFileName;
 }
 
 fs::path StoreFile(const ProgramFolders& folders) { return folders.dataFolder / kStoreFileName; }
+
+fs::path SettingsFile(const ProgramFolders& folders) {
+  return folders.configFolder / kSettingsFileName;
+}
 
 bool ArchiveChecksApply(const ProgramFolders& folders) {
   return folders.way == FolderWay::Portable;
@@ -51,6 +72,17 @@ std::optional<std::string> SystemEnvironment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::vector<fs::path> InstalledBinFolders() {
+  std::vector<fs::path> folders;
+  const std::string_view list = PRODUCER_SCRAPER_INSTALLED_BIN_DIRS;  // separated by ":"
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t end = std::min(list.find(':', at), list.size());
+    if (end > at) folders.emplace_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return folders;
 }
 
 ProgramFolders PortableFolders(const fs::path& programFolder) {
@@ -75,14 +107,24 @@ ProgramFolders FoldersInDirectory(const fs::path& folder, const fs::path& progra
 }
 
 ProgramFolders ChooseProgramFolders(const fs::path& programFolder,
-                                    const EnvironmentLookup& environment) {
-  if (HoldsCategoryFile(programFolder)) return PortableFolders(programFolder);
-  return InstalledFolders(programFolder, environment);
+                                    const EnvironmentLookup& environment,
+                                    const std::vector<fs::path>& installedBinFolders) {
+  const fs::path here = Comparable(programFolder);
+  for (const fs::path& bin : installedBinFolders)
+    if (Comparable(bin) == here) return InstalledFolders(programFolder, environment);
+  return PortableFolders(programFolder);
 }
 
-ClientIdentityFiles FindClientIdentity(const ProgramFolders& folders) {
-  const auto filesIn = [](const fs::path& folder) {
-    return ClientIdentityFiles{folder / kCertificateFileName, folder / kKeyFileName};
+fs::path DefaultResultsFolder(const ProgramFolders& folders, const EnvironmentLookup& environment) {
+  if (folders.way == FolderWay::Installed)
+    return DocumentsFolder(environment, HomeFolder(environment)) / kResultsFolderName;
+  return folders.configFolder / kPortableResultsFolderName;
+}
+
+ClientIdentityFiles FindClientIdentity(const ProgramFolders& folders, const fs::path& certificate,
+                                       const fs::path& key) {
+  const auto filesIn = [&certificate, &key](const fs::path& folder) {
+    return ClientIdentityFiles{folder / certificate, folder / key};  // absolute ones stay
   };
   for (const fs::path& folder : folders.identityFolders) {
     ClientIdentityFiles files = filesIn(folder);

@@ -1,5 +1,5 @@
-// The folder rule's calls of the operating system (POSIX): the user database, looking at
-// categories.txt, making private folders and tightening them. A port replaces this file.
+// The folder rule's calls of the operating system (POSIX): the user database, making
+// private folders and tightening them. A port replaces this file.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/category_file.h"
 #include "app/program_folders.h"
 #include "text/system_error_text.h"
 
@@ -66,13 +65,6 @@ std::optional<fs::path> UserDatabaseHome() {
     buffer.resize(buffer.size() * 2);
   if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return std::nullopt;
   return fs::path(found->pw_dir);
-}
-
-bool HoldsCategoryFile(const fs::path& folder) {
-  struct stat info {};
-  if (::stat((folder / kCategoryFileName).c_str(), &info) != 0)
-    return errno != ENOENT && errno != ENOTDIR;
-  return S_ISREG(info.st_mode);
 }
 
 std::vector<std::string> CreateProgramFolders(const ProgramFolders& folders) {

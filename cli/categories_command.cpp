@@ -27,6 +27,7 @@ std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& conte
     context.output.Note(list.notice->detail);  // something else is there: say what
   } else if (list.notice) {
     std::string text = Lines(list.notice->text);
+    if (!list.notice->caption.empty()) text = list.notice->caption + ": " + text;
     if (!list.notice->file.empty()) text += " («" + list.notice->file.string() + "»)";
     context.output.Note(text);
   }

@@ -7,7 +7,6 @@
 #include "app/environment_check.h"
 #include "app/file_size_limit.h"
 #include "app/keyring.h"
-#include "app/program_run_setup.h"
 #include "app/settings.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal.h"
@@ -67,7 +66,7 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
     output.Note(error.what());
     return kExitBadSetUp;
   }
-  const Settings settings = LoadSettings();
+  EnvironmentSettings environment = TakeEnvironmentSettings();
   KeepRunningOnBrokenPipe();
   FailWritesPastFileSizeLimit();
 
@@ -76,12 +75,15 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
   try {
     const std::optional<ProgramFolders> folders = ChooseFolders(*parsed.request, output);
     if (!folders) return kExitBadSetUp;
-    RunSetup runs =
-        ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, *folders);
-    runs.fetch.timings = timings.fetch;
-    runs.clock = timings.clock;
-    runs.reuseConnections = parsed.request->reuseConnections;
-    ProgramSession session(*folders, std::move(runs), OpenDesktopKeyring());
+    SessionSetup setup;
+    setup.environment = std::move(environment);
+    setup.frontEnd = [&timings, reuse = parsed.request->reuseConnections](RunSetup& runs) {
+      runs.fetch.timings = timings.fetch;
+      runs.clock = timings.clock;
+      runs.reuseConnections = reuse;
+    };
+    ProgramSession session(*folders, std::move(setup), OpenDesktopKeyring());
+    if (const std::optional<SessionNotice> notice = session.SettingsNotice()) output.Note(notice->text);
     return Carry(*parsed.request, {output, session});
   } catch (const std::exception& error) {
     output.Note(error.what());

@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/program_version.h"
 
@@ -19,8 +21,9 @@ constexpr const char* kFooter =
     "     выгрузки или не удалось записать файл результатов (другие команды: не удалось\n"
     "     записать файл)\n"
     "  2  ошибка в командной строке или в настройке: нет файла рубрик, нет такой рубрики,\n"
-    "     не читается сертификат или ключ, нет пароля к ключу, файл результатов уже есть\n"
-    "     или в его папку нельзя записать; с сайта ничего не загружено\n"
+    "     не задан адрес сайта или рубрика на другом сайте, не читается сертификат или\n"
+    "     ключ, нет пароля к ключу, файл результатов уже есть или в его папку нельзя\n"
+    "     записать; с сайта ничего не загружено\n"
     "  3  выгрузка остановлена сигналом (SIGINT, SIGTERM, SIGHUP)\n"
     "  4  с --strict: выгрузка закончена, но в логе сказано, что карточки не\n"
     "     разбираются или что поле заполнено намного реже, чем в прошлой выгрузке\n"
@@ -155,6 +158,69 @@ void AddForget(CLI::App& app, CliRequest& request) {
       ->type_name("");
 }
 
+constexpr const char* kCommands =
+    "categories, run, resume, runs, export, changes, forget, forget-passphrase";
+
+std::string Quoted(const std::string& text) { return "«" + text + "»"; }
+
+// The text after `prefix` in `message`, or none when it does not begin so.
+std::optional<std::string> After(const std::string& message, std::string_view prefix) {
+  if (!message.starts_with(prefix)) return std::nullopt;
+  return message.substr(prefix.size());
+}
+
+// The first argument that is neither an option nor the value of --dir: the command as given.
+std::optional<std::string> GivenCommand(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--dir") {
+      ++i;
+    } else if (!argument.starts_with("-")) {
+      return argument;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string MissingText(const std::string& name, int argc, const char* const* argv) {
+  if (name == "A subcommand") {
+    if (const auto given = GivenCommand(argc, argv))
+      return "неизвестная команда " + Quoted(*given) + "; команды: " + kCommands;
+    return std::string("не указана команда; команды: ") + kCommands;
+  }
+  if (name == "ITEM") return "не указана рубрика (ITEM): её номер из команды categories или название";
+  if (name == "RUN") return "не указан номер выгрузки (RUN): его показывает команда runs";
+  if (name == "--output") return "не указан файл результатов (--output FILE)";
+  return "не указан обязательный аргумент " + name;
+}
+
+// CLI11's English message in Russian.
+std::string RussianText(const CLI::ParseError& error, int argc, const char* const* argv) {
+  const std::string message = error.what();
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    const std::size_t end = message.find(" is required");
+    if (end != std::string::npos) return MissingText(message.substr(0, end), argc, argv);
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::size_t colon = message.find(": ");
+    const std::string extras = colon == std::string::npos ? message : message.substr(colon + 2);
+    if (extras.starts_with("-")) return "неизвестный параметр " + Quoted(extras.substr(0, extras.find(' ')));
+    return "лишние аргументы: " + extras;
+  }
+  if (const auto conversion = After(message, "Could not convert: ")) {
+    const std::size_t equals = conversion->find(" = ");
+    if (equals != std::string::npos && conversion->starts_with("RUN"))
+      return "номер выгрузки (RUN) должен быть числом: " + Quoted(conversion->substr(equals + 3));
+    return "значение не подходит: " + *conversion;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    const std::size_t colon = message.find(':');
+    if (colon != std::string::npos && message.find("missing") != std::string::npos)
+      return "после " + message.substr(0, colon) + " нужно значение";
+  }
+  return "неверные аргументы (" + message + ")";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -194,7 +260,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       app.exit(error, out, err);  // --help or --version
       return {std::nullopt, kExitAllLoaded};
     }
-    err << "producer-scraper-cli: ошибка в командной строке: " << error.what() << "\n"
+    err << "producer-scraper-cli: ошибка в командной строке: " << RussianText(error, argc, argv) << "\n"
         << "Справка: producer-scraper-cli --help\n";
     return {std::nullopt, kExitBadSetUp};
   }

@@ -42,7 +42,7 @@ void ConsoleOutput::ShowProgress(const std::string& text) {
 }
 
 void ConsoleOutput::EndProgress() {
-  Erase();
+  if (progressShown_ && !progress_.empty()) Write(errors_, std::string(kEraseLine) + progress_ + "\n");
   progress_.clear();
 }
 

@@ -2,7 +2,7 @@
 // shows them, one a line, each written out at once; its own notes and errors on standard
 // error; and, only when standard error is a terminal, one progress line there that is
 // redrawn in place (taken away before a log line when both streams are the same terminal,
-// and drawn again after it).
+// and drawn again after it), and left as the last line once the run has ended.
 //
 // Threads: the main thread only. Errors: a stream that can no longer be written (its
 // reader went away) is given up quietly; the run goes on.
@@ -24,7 +24,7 @@ class ConsoleOutput {
 
   bool ProgressShown() const { return progressShown_; }
   void ShowProgress(const std::string& text);  // replaces the progress line
-  void EndProgress();                          // takes it away for good
+  void EndProgress();  // leaves it as it is, as a line of its own, and draws no more
 
  private:
   void Write(std::FILE*& stream, std::string_view text);

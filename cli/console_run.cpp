@@ -18,24 +18,27 @@ using Clock = std::chrono::steady_clock;
 // How often the progress line's times are drawn again while nothing is reported.
 constexpr std::chrono::milliseconds kProgressRedraw{1000};
 
-// The progress line's name of a run's state.
-std::string_view PhaseName(RunState state) {
+constexpr std::string_view kConnecting = "подключение";
+
+// The progress line's name of a run's state; none between the phases and at the end, when
+// the run resets its progress: the line keeps the figures the run last reached.
+std::optional<std::string_view> PhaseName(RunState state) {
   switch (state) {
     case RunState::Created:
     case RunState::Starting:
-      return "подключение";
+      return kConnecting;
     case RunState::Listing:
-    case RunState::BetweenPhases:
       return "страницы каталога";
     case RunState::ErrorPause:
       return "пауза после ошибки";
     case RunState::Cards:
       return "карточки";
+    case RunState::BetweenPhases:
     case RunState::Finishing:
     case RunState::Ended:
       break;
   }
-  return "завершение";
+  return std::nullopt;
 }
 
 // What the window's controls are for a run, with no window: the selection is the one
@@ -73,7 +76,8 @@ class ConsoleFrontEnd final : public RunControlView, public ResumeTimer {
     if (news.progress != progress_ || news.state != state_) {
       progress_ = news.progress;
       state_ = news.state;
-      progressLine_.Update(PhaseName(state_), progress_.position, progress_.maximum);
+      if (const auto phase = PhaseName(state_))
+        progressLine_.Update(*phase, progress_.position, progress_.maximum);
     }
     if (output_.ProgressShown()) output_.ShowProgress(progressLine_.Text());
   }
@@ -85,7 +89,7 @@ class ConsoleFrontEnd final : public RunControlView, public ResumeTimer {
   std::size_t linesShown_ = 0;
   RunProgress progress_;
   RunState state_ = RunState::Created;
-  ProgressLine progressLine_;
+  ProgressLine progressLine_{kConnecting};
 };
 
 }  // namespace

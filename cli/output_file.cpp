@@ -1,7 +1,9 @@
 #include "cli/output_file.h"
 
+#include <cerrno>
 #include <system_error>
 
+#include "app/file_move.h"
 #include "scraper/folder_probe.h"
 #include "scraper/results_file.h"
 #include "text/case_fold.h"
@@ -39,4 +41,12 @@ std::variant<OutputFile, std::string> ChooseOutputFile(const std::filesystem::pa
     return "В папку " + Quoted(path.parent_path()) +
            " нельзя записать файл результатов: " + SystemErrorText(probe);
   return output;
+}
+
+std::optional<std::string> MoveToNewFile(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+  const int error = MoveToNewFile(from, to, MovedFileAccess::AsWritten);
+  if (error == EEXIST) return "файл уже есть, он не будет перезаписан";
+  if (error != 0) return SystemErrorText(error);
+  return std::nullopt;
 }

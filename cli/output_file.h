@@ -4,9 +4,7 @@
 // is fetched, so that an existing file is never overwritten.
 //
 // Moving a finished file there creates the output file exclusively: a file that has come
-// to that path in the meantime is left as it is and the move fails. Within one file system
-// the file gets its second name at once (a hard link), else it is copied into a new file.
-// The operating system's calls live in output_file_posix.cpp; a port replaces that file.
+// to that path in the meantime is left as it is and the move fails (app/file_move.h).
 //
 // Threads: any. Errors: texts for the user, never exceptions beyond std::bad_alloc.
 #pragma once

@@ -29,16 +29,21 @@ std::string ProgressText(std::string_view phase, int position, int maximum,
   return text;
 }
 
-ProgressLine::ProgressLine(ProgressClock clock)
-    : clock_(std::move(clock)), started_(clock_()), phaseStarted_(started_) {}
+ProgressLine::ProgressLine(std::string_view phase, ProgressClock clock)
+    : clock_(std::move(clock)), started_(clock_()), phaseStarted_(started_), phase_(phase) {}
 
 void ProgressLine::Update(std::string_view phase, int position, int maximum) {
+  position = std::max(position, 0);
+  maximum = std::max(maximum, 0);
   if (phase != phase_) {
     phase_ = phase;
     phaseStarted_ = clock_();
+    position_ = position;
+    maximum_ = maximum;
+    return;
   }
-  position_ = position;
-  maximum_ = maximum;
+  position_ = std::max(position_, position);
+  maximum_ = std::max(maximum_, maximum);
 }
 
 std::string ProgressLine::Text() const {

@@ -3,7 +3,8 @@
 // the time its phase will still take at the pace it has kept so far:
 //   "карточки: 120 из 480 (25%), прошло 0:02:10, осталось ~0:06:00"
 // Before the phase has a maximum, or a first step, the percentage or the time left is
-// not shown.
+// not shown. Within a phase the figures never go back: a lower position or maximum than
+// the phase has shown keeps the higher one.
 //
 // Threads: one thread at a time. Errors: none.
 #pragma once
@@ -25,7 +26,9 @@ std::string ProgressText(std::string_view phase, int position, int maximum,
 
 class ProgressLine {
  public:
-  explicit ProgressLine(ProgressClock clock = std::chrono::steady_clock::now);
+  // `phase`: the one shown before the run reports any.
+  explicit ProgressLine(std::string_view phase,
+                        ProgressClock clock = std::chrono::steady_clock::now);
 
   // The run's phase and progress as last reported; a new phase starts its own pace.
   void Update(std::string_view phase, int position, int maximum);

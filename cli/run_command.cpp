@@ -127,8 +127,9 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
   return ExitStatusOf(end, request.strict, undelivered);
 }
 
-std::optional<OutputFile> CheckedOutputFile(const CliRequest& request, const CliContext& context) {
-  auto chosen = ChooseOutputFile(request.output, std::chrono::system_clock::now());
+std::optional<OutputFile> CheckedOutputFile(const std::filesystem::path& output,
+                                            const CliContext& context) {
+  auto chosen = ChooseOutputFile(output, std::chrono::system_clock::now());
   if (const auto* error = std::get_if<std::string>(&chosen)) {
     context.output.Note(*error);
     return std::nullopt;
@@ -147,18 +148,18 @@ int RunCommand(const CliRequest& request, const CliContext& context) {
     context.output.Note(*error);
     return kExitBadSetUp;
   }
-  const std::optional<OutputFile> outputFile = CheckedOutputFile(request, context);
+  const std::optional<OutputFile> outputFile = CheckedOutputFile(request.output, context);
   if (!outputFile) return kExitBadSetUp;
+  const std::vector<bool>& selected = std::get<std::vector<bool>>(selection);
   RunRequest run;
-  run.inputs = {SelectedListingUrls(*entries, std::get<std::vector<bool>>(selection)),
-                request.testExport, request.skipKnown};
+  run.inputs = {SelectedListingUrls(*entries, selected), request.testExport, request.skipKnown,
+                outputFile->path.string()};
+  run.labels = SelectedLabels(*entries, selected);
   return RunToItsEnd(request, context, std::move(run), *outputFile);
 }
 
 int ResumeCommand(const CliRequest& request, const CliContext& context) {
   if (!PlaceAccepted(context)) return kExitBadSetUp;
-  const std::optional<OutputFile> outputFile = CheckedOutputFile(request, context);
-  if (!outputFile) return kExitBadSetUp;
   std::optional<InterruptedRun> claimed = context.session.ClaimInterruptedRun();
   if (!claimed) {
     // A store that cannot be read says why, rather than that it holds no such run.
@@ -167,8 +168,18 @@ int ResumeCommand(const CliRequest& request, const CliContext& context) {
         StoreFile(context.folders()).string() + "»"));
     return kExitBadSetUp;
   }
-  const std::string question = InterruptedRunQuestion(*claimed);
-  context.output.Note(question.substr(0, question.find('\n')));
+  // The results file the run was started to write, unless another is named now.
+  const std::optional<OutputFile> outputFile = CheckedOutputFile(
+      request.output.empty() ? std::filesystem::path(claimed->start.outputFile) : request.output,
+      context);
+  if (!outputFile) return kExitBadSetUp;
+  const CategoryList categories = context.session.ReadCategories();
+  // The question without its last line: when the run started, what it collected, and
+  // its categories.
+  const std::string question = InterruptedRunQuestion(*claimed, categories.entries);
+  const std::size_t firstEnd = question.find('\n');
+  context.output.Note(question.substr(0, firstEnd));
+  context.output.Note(question.substr(firstEnd + 1, question.rfind('\n') - firstEnd - 1));
   RunRequest run;
   run.continued = std::make_shared<const InterruptedRun>(std::move(*claimed));
   return RunToItsEnd(request, context, std::move(run), *outputFile);

@@ -14,6 +14,22 @@
 
 namespace {
 
+// Whether the store holds run `id`; a run it does not hold is said once, with where the
+// stored ones are listed.
+bool Stored(ResultsStore& store, std::int64_t id, const CliContext& context) {
+  const StoreResult<std::vector<RunSummary>> runs = store.ListRuns();
+  if (!runs) {
+    context.output.Note("Не удалось прочитать выгрузки: " + runs.reason());
+    return false;
+  }
+  for (const RunSummary& run : *runs)
+    if (run.id == id) return true;
+  context.output.Note("Нет выгрузки " + std::to_string(id) + " в «" +
+                      StoreFile(context.folders()).string() +
+                      "»; сохранённые выгрузки показывает команда runs");
+  return false;
+}
+
 constexpr const char* kRunsHeader = "номер\tначало\tконец\tкак закончилась\tзаписей\tкарточек\n";
 
 }  // namespace
@@ -46,9 +62,11 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
   const OutputFile output = std::get<OutputFile>(chosen);
   const FolderStore opened = OpenFolderStore(context);
   if (!opened.store) return kExitBadSetUp;
+  const std::string run = std::to_string(request.runId);
+  if (!Stored(*opened.store, request.runId, context)) return kExitBadSetUp;
   const StoreResult<std::vector<ProducerRecord>> records = opened.store->RunRecords(request.runId);
   if (!records) {
-    context.output.Note("Нет выгрузки " + std::to_string(request.runId) + ": " + records.reason());
+    context.output.Note("Не удалось прочитать выгрузку " + run + ": " + records.reason());
     return kExitBadSetUp;
   }
 

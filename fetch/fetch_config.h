@@ -38,4 +38,8 @@ struct FetchConfig {
   // The run's kept connections (connection_share.h); null: every page on a connection of
   // its own, closed after it.
   std::shared_ptr<ConnectionShare> connections;
+  // TLS 1.2 and no later: a server that refuses the client certificate says so inside the
+  // handshake, where TLS 1.3 may cut the connection after it (the connection check's
+  // second try; runs leave it off).
+  bool tls12Only = false;
 };

@@ -119,7 +119,10 @@ void HttpsGet::SetUp(const FetchConfig& config, const std::string& proxyAddress)
   Set(h, CURLOPT_PROTOCOLS_STR, "https", "PROTOCOLS_STR");
   // Redirects are followed by Get(), which keeps them on the origin of the page.
   Set(h, CURLOPT_FOLLOWLOCATION, 0L, "FOLLOWLOCATION");
-  Set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2), "SSLVERSION");
+  const long tlsVersions =
+      static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+      (config.tls12Only ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : 0L);
+  Set(h, CURLOPT_SSLVERSION, tlsVersions, "SSLVERSION");
   Set(h, CURLOPT_SSL_VERIFYPEER, 1L, "SSL_VERIFYPEER");
   Set(h, CURLOPT_SSL_VERIFYHOST, 2L, "SSL_VERIFYHOST");
   SetTrust(config);
@@ -284,6 +287,7 @@ HttpsGetOutcome HttpsGet::Refused(long status, std::string failure) {
 
 HttpsGetOutcome HttpsGet::Outcome(CURLcode code, Transfer& transfer) {
   HttpsGetOutcome outcome;
+  outcome.code = code;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
   outcome.body = std::move(transfer.body);
   if ((outcome.status == 429 || outcome.status == 503) && transfer.retryAfter) {

@@ -46,6 +46,7 @@ struct HttpsGetOutcome {
   bool truncated = false;  // the connection closed before the announced end of the body
   bool aborted = false;    // ended by the abort request
   long status = 0;         // the last response's status code; 0 when none arrived
+  CURLcode code = CURLE_OK;  // libcurl's code for the last request (CURLE_OK: a response came)
   std::string body;        // what arrived of the final response's body
   // Why the GET did not complete: libcurl's message, or the final response's reason
   // phrase for a status of 400 or above (empty when the status line has none).

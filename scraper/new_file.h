@@ -16,6 +16,7 @@ class NewFile {
   enum class Access {
     OwnerOnly,  // read and write for the owner only (0600)
     Readable,   // read and write for the owner, read for others (0644, less the umask)
+    Usual,      // as the user's programs make files: 0666 less the umask
   };
 
   // Creates `path`; error() tells whether that worked.

@@ -11,8 +11,15 @@
 namespace {
 
 mode_t ModeOf(NewFile::Access access) {
-  return access == NewFile::Access::OwnerOnly ? S_IRUSR | S_IWUSR
-                                              : S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+  switch (access) {
+    case NewFile::Access::OwnerOnly:
+      return S_IRUSR | S_IWUSR;
+    case NewFile::Access::Readable:
+      return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+    case NewFile::Access::Usual:
+      break;
+  }
+  return S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 }
 
 }  // namespace

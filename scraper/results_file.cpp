@@ -20,7 +20,7 @@ std::string ResultsFileName(std::chrono::system_clock::time_point moment,
   localtime_r(&seconds, &local);
   char stamp[32] = {};
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
-  return std::string("Производители ") + stamp + std::string(extension);
+  return std::string(kResultsFilePrefix) + stamp + std::string(extension);
 }
 
 ResultsFile::ResultsFile() = default;

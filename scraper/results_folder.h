@@ -12,7 +12,10 @@
 //     unfinished workbook.
 // Only such folders are removed. A finished workbook (the user may have it open), a
 // folder with anything else in it, a folder whose owner lives, links, and folders that
-// are not this user's 0700 folders are never touched.
+// are not this user's 0700 folders are never touched. Given a rescue, a folder whose other
+// files are finished workbooks (regular files named as ResultsFileName names them) counts
+// as left over too, once the rescue has taken each of them away: earlier versions left
+// every workbook in such a folder.
 //
 // Threads: one thread at a time uses a ResultsFolderLock; RemoveAbandonedResultsFolders
 // may be called from any thread, and by several instances at once. Ownership: the lock
@@ -22,10 +25,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 inline constexpr std::string_view kResultsFolderPrefix = "producer-scraper-";
 inline constexpr std::string_view kUnfinishedSuffix = ".part";
+inline constexpr std::string_view kResultsFilePrefix = "Производители ";  // ResultsFileName's
 
 class ResultsFolderLock {
  public:
@@ -47,7 +52,12 @@ class ResultsFolderLock {
   int fd_ = -1;
 };
 
+// Takes a finished workbook found in a left-over folder somewhere else (it is called with
+// the folder locked); true once the file is gone from there.
+using FinishedFileRescue = std::function<bool(const std::filesystem::path& file)>;
+
 // Removes the left-over results folders of `parent` (the system's temp folder when
-// empty), as described above. Returns how many it removed. Never throws; a folder it
-// cannot look at is left alone.
-int RemoveAbandonedResultsFolders(const std::filesystem::path& parent = {});
+// empty), as described above. Returns how many it removed. Never throws but what the
+// rescue throws; a folder it cannot look at is left alone.
+int RemoveAbandonedResultsFolders(const std::filesystem::path& parent = {},
+                                  const FinishedFileRescue& rescue = nullptr);

@@ -52,10 +52,15 @@ bool EntryNames(int fd, std::vector<std::string>& names) {
   return complete;
 }
 
-bool OnlyUnfinishedFiles(int folder, const std::vector<std::string>& names) {
+// A finished workbook's name, as ResultsFileName gives them.
+bool LooksFinished(std::string_view name) {
+  return name.starts_with(kResultsFilePrefix) && (EndsWith(name, ".xlsx") || EndsWith(name, ".csv"));
+}
+
+bool OnlyRegularFiles(int folder, const std::vector<std::string>& names, bool finishedToo) {
   for (const std::string& name : names) {
     struct stat info {};
-    if (!EndsWith(name, kUnfinishedSuffix) ||
+    if ((!EndsWith(name, kUnfinishedSuffix) && !(finishedToo && LooksFinished(name))) ||
         ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
       return false;
   }
@@ -63,16 +68,21 @@ bool OnlyUnfinishedFiles(int folder, const std::vector<std::string>& names) {
 }
 
 // Removes the folder `name` of `parent` when it is an abandoned results folder.
-bool RemoveIfAbandoned(int parent, const std::string& name) {
+bool RemoveIfAbandoned(int parent, const std::filesystem::path& parentPath,
+                       const std::string& name, const FinishedFileRescue& rescue) {
   const FileDescriptor folder(OpenFolder(parent, name.c_str()));
   struct stat info {};
   if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0) return false;
   if (info.st_uid != ::geteuid() || (info.st_mode & 07777) != S_IRWXU) return false;
   if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return false;  // its owner lives
   std::vector<std::string> names;
-  if (!EntryNames(folder.get(), names) || !OnlyUnfinishedFiles(folder.get(), names)) return false;
+  if (!EntryNames(folder.get(), names) || !OnlyRegularFiles(folder.get(), names, rescue != nullptr))
+    return false;
   for (const std::string& file : names)
-    if (::unlinkat(folder.get(), file.c_str(), 0) != 0) return false;
+    if (!EndsWith(file, kUnfinishedSuffix) && !rescue(parentPath / name / file)) return false;
+  for (const std::string& file : names)
+    if (EndsWith(file, kUnfinishedSuffix) && ::unlinkat(folder.get(), file.c_str(), 0) != 0)
+      return false;
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
@@ -106,7 +116,8 @@ void ResultsFolderLock::Release() {
   fd_ = -1;
 }
 
-int RemoveAbandonedResultsFolders(const std::filesystem::path& parent) {
+int RemoveAbandonedResultsFolders(const std::filesystem::path& parent,
+                                  const FinishedFileRescue& rescue) {
   std::filesystem::path folder = parent;
   if (folder.empty()) {
     std::error_code error;
@@ -118,6 +129,7 @@ int RemoveAbandonedResultsFolders(const std::filesystem::path& parent) {
   if (parentFolder.get() < 0 || !EntryNames(parentFolder.get(), names)) return 0;
   int removed = 0;
   for (const std::string& name : names)
-    if (LooksLikeResultsFolder(name) && RemoveIfAbandoned(parentFolder.get(), name)) ++removed;
+    if (LooksLikeResultsFolder(name) && RemoveIfAbandoned(parentFolder.get(), folder, name, rescue))
+      ++removed;
   return removed;
 }

@@ -8,6 +8,7 @@ RunInputs StoredInputs(const InterruptedRun& run) {
   inputs.selection.assign(run.start.listingUrls.begin(), run.start.listingUrls.end());
   inputs.testExport = run.start.testExport;
   inputs.skipKnown = run.start.skipKnown;
+  inputs.outputFile = run.start.outputFile;
   return inputs;
 }
 

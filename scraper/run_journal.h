@@ -74,6 +74,7 @@ struct RunStart {
   std::string baseUrl;
   JournalTime startedAt;
   bool skipKnown = false;  // the card phase leaves out the cards known (KnownCards)
+  std::string outputFile = {};  // the results file the run was started to write; empty: none named
 };
 
 struct StoredRecord {

@@ -565,6 +565,7 @@ JournalNotes TScraper::OpenInJournal() {
   start.baseUrl = setup_.baseUrl;
   start.startedAt = setup_.clock.now();
   start.skipKnown = inputs_.skipKnown;
+  start.outputFile = inputs_.outputFile;
   return setup_.journal->RunStarted(start);
 }
 

@@ -13,6 +13,7 @@ packages=(
   libcpp-httplib-dev
   libsqlite3-dev
   libcli11-dev
+  libinih-dev
   libsecret-1-dev gnome-keyring dbus-daemon libsecret-tools python3-dbusmock
   python3 python3-openpyxl
   libreoffice-calc-nogui

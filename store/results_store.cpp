@@ -47,13 +47,14 @@ void InsertListingUrls(SqliteConnection& connection, std::int64_t runId,
 std::int64_t InsertRun(SqliteConnection& connection, const RunStart& start,
                        const std::string& lockKey) {
   SqliteStatement(connection,
-                  "INSERT INTO runs (lock_key, started_at, test_export, base_url, skip_known) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5)")
+                  "INSERT INTO runs (lock_key, started_at, test_export, base_url, skip_known, "
+                  "output_file) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
       .Bind(1, lockKey)
       .Bind(2, StoreTime(start.startedAt))
       .Bind(3, std::int64_t{start.testExport ? 1 : 0})
       .Bind(4, start.baseUrl)
       .Bind(5, std::int64_t{start.skipKnown ? 1 : 0})
+      .Bind(6, start.outputFile)
       .Run();
   const std::int64_t runId = connection.LastInsertId();
   InsertListingUrls(connection, runId, start.listingUrls);

@@ -95,6 +95,9 @@ struct ClaimedRunOutline {
   JournalTime startedAt;
   int records = 0;
   std::optional<int> cards;  // none while the listing phase had not ended
+  std::vector<std::string> listingUrls;
+  std::string baseUrl;
+  bool testExport = false;
 };
 
 class ResultsStore final : public RunJournal {

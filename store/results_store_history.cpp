@@ -39,22 +39,6 @@ StoreResult<T> ResultsStore::AnswerNotingDamage(Query&& query) {
   }
 }
 
-ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
-  SqliteStatement row(
-      Connection(),
-      "SELECT started_at, card_count, "
-      "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
-      "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)) "
-      "FROM runs WHERE id = ?1");
-  if (!row.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
-  ClaimedRunOutline outline;
-  outline.id = runId;
-  outline.startedAt = JournalTimeOf(row.Int(0));
-  if (!row.IsNull(1)) outline.cards = static_cast<int>(row.Int(1));
-  outline.records = static_cast<int>(row.Int(2));
-  return outline;
-}
-
 StoreResult<ClaimedRunOutline> ResultsStore::ClaimRun(std::int64_t runId) {
   MutexLock lock(fileMutex_);
   DropClaim();

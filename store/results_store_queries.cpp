@@ -44,8 +44,8 @@ std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_
 // The run's row; false when there is none.
 bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun& run) {
   SqliteStatement row(connection,
-                      "SELECT started_at, test_export, base_url, card_count, skip_known "
-                      "FROM runs WHERE id = ?1");
+                      "SELECT started_at, test_export, base_url, card_count, skip_known, "
+                      "output_file FROM runs WHERE id = ?1");
   row.Bind(1, runId);
   if (!row.Step()) return false;
   run.id = runId;
@@ -54,6 +54,7 @@ bool ReadRunRow(SqliteConnection& connection, std::int64_t runId, InterruptedRun
   run.start.baseUrl = row.Text(2);
   if (!row.IsNull(3)) run.cardUrls.emplace();
   run.start.skipKnown = row.Int(4) != 0;
+  run.start.outputFile = row.Text(5);
   return true;
 }
 
@@ -135,6 +136,25 @@ std::optional<std::invoke_result_t<Read&, std::int64_t>> ResultsStore::ClaimLate
 std::optional<InterruptedRun> ResultsStore::ClaimInterruptedRun() {
   MutexLock lock(fileMutex_);
   return ClaimLatest([this](std::int64_t runId) REQUIRES(fileMutex_) { return LoadRun(runId); });
+}
+
+ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
+  SqliteStatement row(
+      Connection(),
+      "SELECT started_at, card_count, "
+      "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
+      "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)), "
+      "base_url, test_export FROM runs WHERE id = ?1");
+  if (!row.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  ClaimedRunOutline outline;
+  outline.id = runId;
+  outline.startedAt = JournalTimeOf(row.Int(0));
+  if (!row.IsNull(1)) outline.cards = static_cast<int>(row.Int(1));
+  outline.records = static_cast<int>(row.Int(2));
+  outline.baseUrl = row.Text(3);
+  outline.testExport = row.Int(4) != 0;
+  outline.listingUrls = ListingUrlsOf(Connection(), runId);
+  return outline;
 }
 
 std::optional<ClaimedRunOutline> ResultsStore::ClaimInterruptedRunOutline() {

@@ -171,6 +171,12 @@ constexpr const char* kVersion4To5 = R"sql(
 ALTER TABLE runs ADD COLUMN skip_known INTEGER NOT NULL DEFAULT 0;
 )sql";
 
+// The results file a run was started to write (the command line's --output), so that its
+// continuation writes there too; empty for a run that named none.
+constexpr const char* kVersion5To6 = R"sql(
+ALTER TABLE runs ADD COLUMN output_file TEXT NOT NULL DEFAULT '';
+)sql";
+
 std::int64_t PragmaValue(SqliteConnection& connection, const char* sql) {
   SqliteStatement pragma(connection, sql);
   return pragma.Step() ? pragma.Int(0) : 0;
@@ -239,6 +245,10 @@ void PrepareSchema(SqliteConnection& connection) {
   if (version == 4) {
     connection.Execute(kVersion4To5);
     version = 5;
+  }
+  if (version == 5) {
+    connection.Execute(kVersion5To6);
+    version = 6;
   }
   SetVersion(connection, static_cast<int>(version));
   transaction.Commit();

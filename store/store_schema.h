@@ -5,9 +5,10 @@
 // keeps what each run's end found (coverage, the counts of its change report); version 4
 // keeps the pages each run lost for good and, beside a card's sightings, those of the runs
 // retention deleted (card_sightings.h), so that forgetting a run leaves them right; version
-// 5 keeps with each run whether it skips the cards an earlier ended run recorded. A new
-// file is built as version 1 and migrated like any older file, so every step runs on
-// every new file too; a step keeps every run, record, line and date.
+// 5 keeps with each run whether it skips the cards an earlier ended run recorded; version 6
+// the results file each run was started to write. A new file is built as version 1 and
+// migrated like any older file, so every step runs on every new file too; a step keeps
+// every run, record, line and date.
 //
 // Errors: SqliteError from SQLite; StoreRefusal for a file this program must leave alone
 // (another program's database, or a schema newer than this program knows).
@@ -17,7 +18,7 @@
 
 #include "store/sqlite_connection.h"
 
-inline constexpr int kStoreSchemaVersion = 5;
+inline constexpr int kStoreSchemaVersion = 6;
 
 class StoreRefusal : public std::runtime_error {
  public:

@@ -43,8 +43,28 @@ bool CategoryListBox::AnySelected() const {
   return false;
 }
 
-std::vector<std::optional<std::string>> CategoryListBox::SelectedListingUrls() const {
+void CategoryListBox::ShowEntriesKeepingSelection(const std::vector<CategoryEntry>& entries) {
+  const std::vector<bool> selected = SelectionByLabel(entries_, SelectedRows(), entries);
+  ShowEntries(entries);
+  SelectRows(selected);
+}
+
+std::vector<bool> CategoryListBox::SelectedRows() const {
   std::vector<bool> selected;
   for (int row = 0; row < count(); ++row) selected.push_back(item(row)->isSelected());
-  return ::SelectedListingUrls(entries_, selected);
+  return selected;
+}
+
+void CategoryListBox::SelectRows(const std::vector<bool>& rows) {
+  clearSelection();
+  for (int row = 0; row < count() && static_cast<std::size_t>(row) < rows.size(); ++row)
+    item(row)->setSelected(rows[static_cast<std::size_t>(row)]);
+}
+
+std::vector<std::optional<std::string>> CategoryListBox::SelectedListingUrls() const {
+  return ::SelectedListingUrls(entries_, SelectedRows());
+}
+
+std::vector<std::string> CategoryListBox::SelectedLabels() const {
+  return ::SelectedLabels(entries_, SelectedRows());
 }

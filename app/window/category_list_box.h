@@ -21,10 +21,17 @@ class CategoryListBox : public QListWidget {
 
   // Removes every row, then adds one row per entry.
   void ShowEntries(const std::vector<CategoryEntry>& entries);
+  // The same, keeping the selection by label (SelectionByLabel).
+  void ShowEntriesKeepingSelection(const std::vector<CategoryEntry>& entries);
 
+  const std::vector<CategoryEntry>& Entries() const { return entries_; }
   bool AnySelected() const;
-  // The listingUrl of each selected row, in row order.
+  // Whether each row is selected, in row order; and the same set.
+  std::vector<bool> SelectedRows() const;
+  void SelectRows(const std::vector<bool>& rows);
+  // The listingUrl and the label of each selected row, in row order.
   std::vector<std::optional<std::string>> SelectedListingUrls() const;
+  std::vector<std::string> SelectedLabels() const;
 
  private:
   std::vector<CategoryEntry> entries_;  // one per row

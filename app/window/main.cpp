@@ -1,6 +1,7 @@
 // The program entry: the library set-up, the settings, the program's folders and session,
-// the main window, its first-show checks, the offer of an interrupted run and the event
-// loop. The command line is not read.
+// the main window, its first-show checks, the workbooks earlier versions left in the temp
+// folder, the window in its remembered place, the offer of an interrupted run and the
+// event loop. The command line is not read.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -14,7 +15,6 @@
 #include "app/file_size_limit.h"
 #include "app/keyring.h"
 #include "app/program_folders.h"
-#include "app/program_run_setup.h"
 #include "app/program_session.h"
 #include "app/program_version.h"
 #include "app/results_opener.h"
@@ -22,6 +22,7 @@
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
 #include "app/window/termination_signals.h"
+#include "base/log_timestamp.h"
 #include "fetch/curl_global.h"
 
 namespace {
@@ -30,21 +31,30 @@ QString QUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int RunWindow(const Settings& settings) {
-  // Portable beside categories.txt, else installed; an installed program's folders are
-  // made here when missing, or tightened (what then cannot use them says so itself).
+int RunWindow(EnvironmentSettings environment) {
+  // Installed in the install prefix's bin folder, else portable; an installed program's
+  // folders are made here when missing, or tightened (what then cannot use them says so
+  // itself).
   const ProgramFolders folders = ChooseProgramFolders(ExecutableDirectory());
   for (const std::string& note : CreateProgramFolders(folders))
     std::cerr << "producer-scraper: " << note << '\n';
-  RunSetup runs = ProgramRunSetup(settings.baseUrl, settings.keyPassphrase, settings.caFile, folders);
-  runs.openResults = DesktopResultsOpener();
-  ProgramSession session(folders, std::move(runs), OpenDesktopKeyring());
-  TMainForm form({settings.displayName, &session, nullptr});
-  // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would.
-  const TerminationSignals terminationSignals([] { QApplication::closeAllWindows(); });
+  SessionSetup setup;
+  setup.environment = std::move(environment);
+  setup.frontEnd = [opener = DesktopResultsOpener()](RunSetup& runs) { runs.openResults = opener; };
+  setup.openFolder = DesktopResultsOpener();
+  ProgramSession session(folders, std::move(setup), OpenDesktopKeyring());
+  TMainForm form({{}, &session, nullptr});
+  // SIGTERM, SIGINT and SIGHUP close every window, as the user closing them would (the main
+  // window too while it is not shown yet, so that its first-show questions end).
+  const TerminationSignals terminationSignals([&form] {
+    QApplication::closeAllWindows();
+    form.close();
+  });
   if (!form.FormShow() || terminationSignals.Received()) return 0;
   session.RemoveLeftovers();  // what killed instances left in the temp folder
-  form.show();
+  for (const std::string& line : session.GatherEarlierResults())
+    form.AppendLine(FormatLogTimestamp() + ": " + line);
+  form.ShowInItsPlace();
   form.OfferInterruptedRun();
   if (terminationSignals.Received()) return 0;  // it closed the window while asking
   return QApplication::exec();
@@ -62,7 +72,8 @@ int main(int argc, char** argv) {
     std::cerr << "producer-scraper: " << error.what() << '\n';
     return 1;
   }
-  const Settings settings = LoadSettings();
+  EnvironmentSettings environment = TakeEnvironmentSettings();
+  const std::string title = ApplicationTitle(EffectiveSettings({}, {}, environment).displayName);
   FailWritesPastFileSizeLimit();
 
   QApplication application(argc, argv);
@@ -71,10 +82,9 @@ int main(int argc, char** argv) {
   // Names the desktop entry, so that the desktop shows the window with the program's icon.
   QGuiApplication::setDesktopFileName(QUtf8(DesktopEntryId()));
   try {
-    return RunWindow(settings);
+    return RunWindow(std::move(environment));
   } catch (const std::exception& error) {
-    ShowCentredMessage(ApplicationTitle(settings.displayName), error.what(),
-                       QMessageBox::Critical);
+    ShowCentredMessage(title, error.what(), QMessageBox::Critical);
     return 1;
   }
 }

@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
+#include "app/category_selection.h"
 #include "app/interrupted_run.h"
 #include "app/messages.h"
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
 #include "app/window/passphrase_dialog.h"
+#include "app/window/settings_dialog.h"
 #include "app/window/window_fonts.h"
 #include "base/log_timestamp.h"
 #include "scraper/progress_display.h"
@@ -38,6 +42,7 @@ TMainForm::TMainForm(MainFormSetup setup)
       SkipKnownBox(new QCheckBox(this)),
       Label1(new QLabel(this)),
       CatsListBox(new CategoryListBox(this)),
+      SettingsButton(new QPushButton(this)),
       HistoryButton(new QPushButton(this)),
       setup_(std::move(setup)),
       handOff_([this] {
@@ -52,16 +57,22 @@ TMainForm::TMainForm(MainFormSetup setup)
       runControl_(std::make_unique<RunControl>(*this, [this] { return MakeRun(nullptr); })),
       notices_(setup_.longRun),
       notifier_(new DesktopNotifier(
-          Q(ApplicationTitle(setup_.displayName)),
+          Q(ApplicationTitle(DisplayName())),
           [this](const std::optional<std::filesystem::path>& results) { ActOnNotice(results); },
           this)) {
-  setWindowTitle(Q(ApplicationTitle(setup_.displayName)));
+  setWindowTitle(Q(ApplicationTitle(DisplayName())));
   SetUpControls();
   SetUpTabOrder();
   ConnectHandlers();
   displayTimer_.setSingleShot(true);
   displayTimer_.setInterval(kDisplayInterval);
   connect(&displayTimer_, &QTimer::timeout, this, [this] { ShowRunChanges(); });
+  reloadTimer_.setSingleShot(true);
+  reloadTimer_.setInterval(kReloadDelay);
+  connect(&reloadTimer_, &QTimer::timeout, this, [this] { ReloadCatsList(); });
+  const auto changed = [this] { reloadTimer_.start(); };
+  connect(&categoryWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+  connect(&categoryWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
   resize(kClientWidth, kClientHeight);
   PlaceControls();
 }
@@ -95,6 +106,7 @@ void TMainForm::SetUpControls() {
   PauseButton->setText(Q("пауза"));
   CheckBox1->setText(Q("Тестовая выгрузка"));
   CheckBox1->setChecked(true);
+  SettingsButton->setText(Q("Настройки…"));
   HistoryButton->setText(Q("История…"));
   SkipKnownBox->setText(Q("Только новые карточки"));
   SkipKnownBox->setChecked(false);
@@ -108,7 +120,8 @@ void TMainForm::SetUpTabOrder() {
   setTabOrder(LogsMemo, CheckBox1);
   setTabOrder(CheckBox1, SkipKnownBox);
   setTabOrder(SkipKnownBox, CatsListBox);
-  setTabOrder(CatsListBox, HistoryButton);
+  setTabOrder(CatsListBox, SettingsButton);
+  setTabOrder(SettingsButton, HistoryButton);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -116,6 +129,7 @@ void TMainForm::ConnectHandlers() {
   connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(ResumeTimer, &QTimer::timeout, this, [this] { ResumeTimerTimer(); });
+  connect(SettingsButton, &QPushButton::clicked, this, [this] { OpenSettings(false); });
   connect(HistoryButton, &QPushButton::clicked, this, [this] { HistoryButtonClick(); });
 }
 
@@ -137,6 +151,7 @@ void TMainForm::PlaceControls() {
       {CheckBox1, QRect(504, 8, 125, 17), Anchors{}},
       {SkipKnownBox, QRect(504, 27, 176, 17), Anchors{}},
       {CatsListBox, QRect(8, 27, 257, 438), AnchoredTo({Left, Top, Bottom})},
+      {SettingsButton, QRect(690, 8, 176, 25), Anchors{}},
       {HistoryButton, QRect(690, 46, 176, 25), Anchors{}},
   };
   const QSize designClient(kClientWidth, kClientHeight);
@@ -154,7 +169,37 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   AbandonRun();
   if (history_ != nullptr) history_->close();
+  const QRect place = isMaximized() ? normalGeometry() : geometry();
+  const WindowPlace remembered{place.x(), place.y(), place.width(), place.height(), isMaximized()};
+  // A place that cannot be written is only not remembered.
+  (void)setup_.session->SaveSettings([&remembered](SettingsValues& values) { values.window = remembered; });
   QWidget::closeEvent(event);
+}
+
+std::string TMainForm::DisplayName() const {
+  return setup_.displayName.empty() ? setup_.session->CurrentSettings().displayName
+                                    : setup_.displayName;
+}
+
+void TMainForm::ShowInItsPlace() {
+  if (const std::optional<WindowPlace>& place = setup_.session->FileSettings().window) {
+    const QRect wanted(place->x, place->y, place->width, place->height);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect seen = screen->availableGeometry().intersected(wanted);
+      if (seen.width() < 100 || seen.height() < 50) continue;  // too little of it to grab
+      setGeometry(wanted);
+      if (place->maximized) return showMaximized();
+      break;
+    }
+  }
+  show();
+}
+
+void TMainForm::OpenSettings(bool firstStart) {
+  SettingsDialog dialog(*setup_.session, firstStart, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  setup_.displayName.clear();  // the settings' from now on
+  setWindowTitle(Q(ApplicationTitle(DisplayName())));
 }
 
 void TMainForm::AbandonRun() {
@@ -169,11 +214,16 @@ bool TMainForm::FormShow() {
     ShowNotice(*refusal);
     return false;
   }
+  if (const std::optional<SessionNotice> notice = setup_.session->SettingsNotice()) ShowNotice(*notice);
+  // Without a site nothing can be fetched: it is asked for before anything else.
+  if (!closing_.stop_requested() && setup_.session->NeedsSite()) OpenSettings(true);
+  if (closing_.stop_requested()) return false;  // closed while it asked: the program ends
   try {
     LoadCatsList();
   } catch (...) {
     ShowLoadError(std::current_exception());
   }
+  WatchCategoryFile();
   return true;
 }
 
@@ -186,7 +236,7 @@ void TMainForm::ShowLoadError(const std::exception_ptr& error) {
     text = known.what();
   } catch (...) {
   }
-  ShowNotice({SessionNotice::Kind::Error, {}, text, {}, {}});
+  ShowNotice({SessionNotice::Kind::Error, {}, text, {}, {}, {}});
 }
 
 void TMainForm::ShowNotice(const SessionNotice& notice) {
@@ -194,7 +244,57 @@ void TMainForm::ShowNotice(const SessionNotice& notice) {
                                  : notice.kind == SessionNotice::Kind::Error ? QMessageBox::Critical
                                                                              : QMessageBox::NoIcon;
   const std::string caption = notice.caption.empty() ? windowTitle().toStdString() : notice.caption;
-  ShowCentredMessage(caption, notice.text, icon);
+  if (notice.folder.empty()) return ShowCentredMessage(caption, notice.text, icon);
+  if (ShowCentredMessageOffering(caption, notice.text, icon, "Открыть папку")) OpenFolder(notice.folder);
+}
+
+void TMainForm::OpenFolder(const std::filesystem::path& folder) {
+  const QPointer<TMainForm> self(this);
+  setup_.session->OpenFolder(folder, [self, folder](bool opened) {
+    if (opened) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, folder] {
+          if (self)
+            ShowCentredMessage(self->windowTitle().toStdString(),
+                               "Не удалось открыть папку «" + folder.string() + "», откройте её сами",
+                               QMessageBox::Warning);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TMainForm::WatchCategoryFile() {
+  const std::filesystem::path folder = setup_.session->Folders().configFolder;
+  const std::filesystem::path file = folder / kCategoryFileName;
+  if (!categoryWatcher_.directories().contains(QString::fromStdString(folder.string())))
+    categoryWatcher_.addPath(QString::fromStdString(folder.string()));
+  // An editor that saves by replacing the file leaves the watch on the old one.
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored) &&
+      !categoryWatcher_.files().contains(QString::fromStdString(file.string())))
+    categoryWatcher_.addPath(QString::fromStdString(file.string()));
+}
+
+bool TMainForm::RunGoing() const {
+  const std::shared_ptr<RunHandle>& run = runControl_->CurrentRun();
+  return locksRunControls_ || (run && !run->Finished());
+}
+
+void TMainForm::ReloadCatsList() {
+  WatchCategoryFile();
+  if (RunGoing()) {
+    reloadPending_ = true;
+    return;
+  }
+  reloadPending_ = false;
+  const CategoryList list =
+      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  if (list.missing) {
+    CatsListBox->ShowEntries({});
+  } else if (list.loaded && list.entries != CatsListBox->Entries()) {
+    CatsListBox->ShowEntriesKeepingSelection(list.entries);
+  }
 }
 
 void TMainForm::LoadCatsList() {
@@ -212,7 +312,8 @@ void TMainForm::OfferInterruptedRun() {
   const std::optional<ClaimedRunOutline> claimed = setup_.session->ClaimInterruptedRunOutline();
   if (!claimed) return;
   const bool yes = AskCentredQuestion(messages::kInterruptedRunCaption,
-                                      InterruptedRunQuestion(*claimed), messages::kYes, messages::kNo);
+                                      InterruptedRunQuestion(*claimed, CatsListBox->Entries()),
+                                      messages::kYes, messages::kNo);
   if (closing_.stop_requested()) return;  // the program is quitting: no answer
   if (yes) {
     ContinueClaimedRun(setup_.session->ClaimedRunContent(claimed->id));
@@ -226,6 +327,7 @@ void TMainForm::ContinueClaimedRun(StoreResult<std::shared_ptr<const Interrupted
     AppendLine(FormatLogTimestamp() + ": Не удалось прочитать прерванную выгрузку: " + claimed.reason());
     return;
   }
+  ShowRunsChoice(**claimed);
   runControl_->Start([this, run = *claimed] { return MakeRun(run); });
 }
 
@@ -268,12 +370,29 @@ void TMainForm::ActOnNotice(const std::optional<std::filesystem::path>& results)
   });
 }
 
+void TMainForm::ShowRunsChoice(const InterruptedRun& run) {
+  usersChoice_ = Choice{CatsListBox->SelectedRows(), CheckBox1->isChecked(), SkipKnownBox->isChecked()};
+  CatsListBox->SelectRows(
+      SelectionOfUrls(CatsListBox->Entries(), run.start.listingUrls, run.start.baseUrl + "/producers"));
+  CheckBox1->setChecked(run.start.testExport);
+  SkipKnownBox->setChecked(run.start.skipKnown);
+}
+
+void TMainForm::RestoreUsersChoice() {
+  if (!usersChoice_) return;
+  CatsListBox->SelectRows(usersChoice_->rows);
+  CheckBox1->setChecked(usersChoice_->testExport);
+  SkipKnownBox->setChecked(usersChoice_->skipKnown);
+  usersChoice_.reset();
+}
+
 // The inputs are read at the click; a start that may not go ahead logs why in the memo.
 std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedRun> continued) {
   RunRequest request;
   if (!continued) {
     request.inputs = {CatsListBox->SelectedListingUrls(), CheckBox1->isChecked(),
-                      SkipKnownBox->isChecked()};
+                      SkipKnownBox->isChecked(), {}};
+    request.labels = CatsListBox->SelectedLabels();
   }
   request.continued = std::move(continued);
   PassphraseDialogPrompt prompt;
@@ -283,6 +402,7 @@ std::shared_ptr<RunHandle> TMainForm::MakeRun(std::shared_ptr<const InterruptedR
   MadeRun made = setup_.session->MakeRun(request);
   if (!made.run) {
     AppendLine(FormatLogTimestamp() + made.refusal);
+    RestoreUsersChoice();
     return nullptr;
   }
   ShowLog(made.run->Log(), true);
@@ -343,6 +463,8 @@ void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
   if (locksRunControls_ && news.state == RunState::Ended) {
     locksRunControls_ = false;
     SetRunControlsEnabled(true);
+    RestoreUsersChoice();
+    if (reloadPending_) ReloadCatsList();
   }
   ShowSoon();
 }
@@ -367,6 +489,7 @@ void TMainForm::SetRunControlsEnabled(bool enabled) {
   CheckBox1->setEnabled(enabled);
   SkipKnownBox->setEnabled(enabled);
   StartButton->setEnabled(enabled);
+  SettingsButton->setEnabled(enabled);
   if (history_ != nullptr) history_->SetRunGoing(!enabled);
 }
 

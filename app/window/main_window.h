@@ -1,8 +1,12 @@
 // The main window TMainForm: the category list, the start, pause and stop buttons, the
-// test-export check box and the one that skips the cards known, the log memo, the progress bar and the resume timer, placed by
-// the designed layout and kept anchored on resize. Its button clicks and timer ticks go
-// to its RunControl; it is the run control's view and the runs' resume timer; it shows
-// the log of the current run (or of an interrupted run being closed) by watching it.
+// test-export check box and the one that skips the cards known, the settings and history
+// buttons, the log memo, the progress bar and the resume timer, placed by the designed
+// layout and kept anchored on resize. Its button clicks and timer ticks go to its
+// RunControl; it is the run control's view and the runs' resume timer; it shows the log of
+// the current run (or of an interrupted run being closed) by watching it. It reloads the
+// category list when categories.txt changes while no run goes (once the run has ended
+// otherwise), keeping the selection by label; it opens in the place the settings file
+// remembers and writes its place there when it closes.
 //
 // Threads: every member runs on the window thread, the thread that created the window.
 // A run's log wakes the window through a queued call and is read then; the one step a run
@@ -28,6 +32,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +42,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -60,7 +66,8 @@
 std::string ApplicationTitle(std::string_view displayName);
 
 struct MainFormSetup {
-  std::string displayName;           // completes the caption
+  std::string displayName;           // completes the caption; empty: the session's settings'
+
   ProgramSession* session = nullptr;  // not owned; outlives the window
   // Reads the category file (tests may stand in for the session's).
   std::function<CategoryList()> readCategories;
@@ -75,6 +82,8 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   static constexpr int kClientWidth = 874;
   static constexpr int kClientHeight = 488;
   static constexpr std::chrono::milliseconds kDisplayInterval{250};
+  // How long the category file must stay unchanged before it is read again.
+  static constexpr std::chrono::milliseconds kReloadDelay{200};
 
   explicit TMainForm(MainFormSetup setup);
   ~TMainForm() override;
@@ -82,19 +91,35 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   // The first-show handler, called once before the window is first shown. For the
   // portable way it runs the start-up checks on the executable's directory: on a refusal
   // it shows the check's message box and returns false (the program then ends without
-  // showing the window). Otherwise it loads the category list and returns true. An error
+  // showing the window). Otherwise it tells what is wrong with the settings file, asks for
+  // the site in the settings dialog when none is set, loads the category list and watches
+  // its file, and returns true; false when the window was closed while it asked. An error
   // escaping the load is shown in a message box, and the window still opens (true).
   bool FormShow();
   // Fills the category list from categories.txt in the config folder; a missing or
   // unreadable file is reported in a message box (a missing one names the folder where it
-  // belongs, for an installed program) and leaves the list as it was.
+  // belongs, for an installed program, and offers to open it) and leaves the list as it
+  // was.
   void LoadCatsList();
+  // Reads categories.txt again, without a message: a changed list is shown with the
+  // selection kept by label, a missing file empties the list, an unreadable one leaves it.
+  // While a run goes, that waits for the run's end.
+  void ReloadCatsList();
+  // The "Настройки" dialog (settings_dialog.h), modal; with `firstStart` its sentence says
+  // why it is shown. Saved settings give the caption its display name at once and the
+  // runs to come the rest.
+  void OpenSettings(bool firstStart);
+  // Shows the window in the place the settings file remembers, when that is on a screen,
+  // else where the system puts it.
+  void ShowInItsPlace();
   // After FormShow, once the window is shown: claims the session's interrupted run, if
   // there is one, and asks whether to continue it (caption "Внимание!", "Да" the
   // default). "Да" starts its continuation as the current run; "Нет" (also closing the
   // box) ends it on the session's thread and shows its log, leaving the window idle.
   // When the window is closed meanwhile (the program is quitting), neither: the run stays
-  // interrupted.
+  // interrupted. The question names the run's categories; while its continuation goes, the
+  // list and the check box show its selection and test export, and the user's own come
+  // back once it has ended.
   void OfferInterruptedRun();
 
   // Button clicks and the timer tick, as the controls deliver them. The line a click
@@ -150,6 +175,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   QCheckBox* const SkipKnownBox;  // «Только новые карточки», off whenever the window opens
   QLabel* const Label1;
   CategoryListBox* const CatsListBox;
+  QPushButton* const SettingsButton;
   QPushButton* const HistoryButton;
 
  protected:
@@ -164,6 +190,12 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   void AbandonRun();
   void ShowLoadError(const std::exception_ptr& error);
   void ShowNotice(const SessionNotice& notice);
+  void OpenFolder(const std::filesystem::path& folder);
+  void WatchCategoryFile();
+  bool RunGoing() const;
+  void ShowRunsChoice(const InterruptedRun& run);
+  void RestoreUsersChoice();
+  std::string DisplayName() const;
   std::shared_ptr<RunHandle> MakeRun(std::shared_ptr<const InterruptedRun> continued);
   void ShowNews(const std::shared_ptr<RunLog>& log);
   void SetRunControlsEnabled(bool enabled);
@@ -187,4 +219,14 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   DesktopNotifier* const notifier_;
   std::unique_ptr<StoredRuns> storedRuns_;  // with history_, at the first click
   RunHistoryWindow* history_ = nullptr;     // a child window of this one
+  QFileSystemWatcher categoryWatcher_;
+  QTimer reloadTimer_;        // reads the category file once it has run out
+  bool reloadPending_ = false;  // the file changed while a run went
+  // The user's own selection and ticks while a continued run shows its own.
+  struct Choice {
+    std::vector<bool> rows;
+    bool testExport = true;
+    bool skipKnown = false;
+  };
+  std::optional<Choice> usersChoice_;
 };

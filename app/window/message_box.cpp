@@ -46,3 +46,14 @@ bool AskCentredQuestion(std::string_view caption, std::string_view text, std::st
   box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes;
 }
+
+bool ShowCentredMessageOffering(std::string_view caption, std::string_view text,
+                                QMessageBox::Icon icon, std::string_view action) {
+  CentredMessageBox box(icon, ToQString(caption), ToQString(text),
+                        QMessageBox::Open | QMessageBox::Ok);
+  box.button(QMessageBox::Open)->setText(ToQString(action));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Open;
+}

@@ -3,7 +3,8 @@
 // timings (100 ms loop sleeps): the wall time through a relay that delays every chunk by
 // 100 ms each way (a site far away), without and with kept connections, and the CPU time
 // per page on loopback, without and with. The catalog server runs in a child process, so
-// the CPU time measured is the run's own (run thread, fetch workers, real .xlsx workbook); the relay runs in this process and is left out of the CPU figures.
+// the CPU time measured is the run's own (run thread, fetch workers, real
+// .xlsx workbook); the relay runs in this process and is left out of the CPU figures.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

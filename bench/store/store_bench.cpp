@@ -60,7 +60,7 @@ void BM_RecordCommit(benchmark::State& state) {
   for (int i = 0; i < cards; ++i) cardUrls.push_back(CardRecord(i).cardUrl);
   if (auto store = OpenOrSkip(file, state)) {
     (void)store->RunStarted({{"https://127.0.0.1:1/producers"}, false, "https://127.0.0.1:1",
-                             std::chrono::system_clock::now()});
+                             std::chrono::system_clock::now(), false, {}});
     (void)store->CardListReady(cardUrls);
   }
   const std::uintmax_t bytesBefore = std::filesystem::file_size(file);

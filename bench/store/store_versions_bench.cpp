@@ -62,7 +62,7 @@ struct RunFigures {
 RunFigures FillRun(ResultsStore& store, int cards, JournalTime& moment, const std::string& phone) {
   RunFigures figures;
   const Clock::time_point began = Clock::now();
-  FailOnNotes(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment}));
+  FailOnNotes(store.RunStarted({{kCategory}, false, "https://127.0.0.1:1", moment, false, {}}));
   figures.start = SecondsSince(began);
   std::vector<std::string> urls;
   for (int page = 0; page * kCardsPerPage < cards; ++page) {

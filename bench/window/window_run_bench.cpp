@@ -65,8 +65,11 @@ struct Folders {
 // The program's session, as the program entry makes it, on the test certificates.
 std::unique_ptr<ProgramSession> Session(const std::string& baseUrl, const Folders& folders) {
   const ProgramFolders programFolders = PortableFolders(folders.executable.path());
-  RunSetup run = ProgramRunSetup(baseUrl, SharedSecret::Copy(TestKeyPassphrase()),
-                                 TestCertsDir() / "ca.pem", programFolders);
+  Settings settings;
+  settings.baseUrl = baseUrl;
+  settings.keyPassphrase = SharedSecret::Copy(TestKeyPassphrase());
+  settings.caFile = TestCertsDir() / "ca.pem";
+  RunSetup run = ProgramRunSetup(settings, programFolders, folders.results.path());
   run.fetch.certFile = TestCertsDir() / "01cert.pem";
   run.fetch.keyFile = TestCertsDir() / "01key.pem";
   run.workbook = [folder = folders.results.path()](WorkbookLog log) {

@@ -1,4 +1,5 @@
-// categories.txt: encodings, line rules, the two kinds of line, and reading the file.
+// categories.txt: encodings, line rules, the two kinds of line, reading the file, and the
+// example files the package installs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/category_file.h"
+#include "app/settings_file.h"
+#include "fetch/redirect_location.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -211,6 +214,28 @@ TEST(CategoryFileReading, UnreadableNamesTheFileAndTheReason) {
         << reading.errorText;
     EXPECT_TRUE(reading.entries.empty());
   }
+}
+
+// The examples the package installs (README, the man pages): the category file gives its
+// two groups and their categories, all on one site; the settings file reads without a fault.
+TEST(ExampleFiles, ParseAsTheirDocumentationSays) {
+  const std::filesystem::path examples = PRODUCER_SCRAPER_EXAMPLES;
+  const CategoryFileReading categories = ReadCategoryFile(examples);
+  ASSERT_EQ(categories.outcome, CategoryFileReading::Outcome::Loaded) << categories.errorText;
+  ASSERT_EQ(categories.entries.size(), 6u);
+  EXPECT_EQ(AsPairs({categories.entries[0], categories.entries[4]}),
+            (Entries{{"Продукты питания", "0"}, {"Товары для дома", "0"}}));
+  EXPECT_EQ(categories.entries[1].label, "  Молочная продукция");
+  EXPECT_EQ(categories.entries[3].listingUrl, "https://catalog.example/catalog/med?sort=name&page=1");
+  for (const CategoryEntry& entry : categories.entries)
+    if (entry.listingUrl != "0") {
+      EXPECT_TRUE(SameOrigin(entry.listingUrl, "https://catalog.example")) << entry.listingUrl;
+    }
+
+  const SettingsFileReading settings = ReadSettingsFile(examples / "settings.ini");
+  EXPECT_EQ(settings.outcome, SettingsFileReading::Outcome::Read) << settings.problem;
+  EXPECT_EQ(settings.values.baseUrl, "https://catalog.example");
+  EXPECT_EQ(settings.values.openResults, true);
 }
 
 }  // namespace

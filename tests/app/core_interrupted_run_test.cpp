@@ -40,9 +40,31 @@ TEST_P(Question, NamesTheStartAndWhatWasCollected) {
   if (GetParam().cards) run.cardUrls = CardUrls(*GetParam().cards);
   for (int i = 0; i < GetParam().records; ++i) run.records.push_back({i, SampleRecord(i), At(i)});
   const std::string started = FormatLogTimestamp(std::chrono::system_clock::to_time_t(At(90)));
-  EXPECT_EQ(InterruptedRunQuestion(run), "Предыдущая выгрузка, начатая " + started +
-                                             ", прервалась: собрано " + GetParam().collected +
-                                             " карточек.\nПродолжить её?");
+  EXPECT_EQ(InterruptedRunQuestion(run, {{"  Молоко", "https://127.0.0.1:1/producers/milk"}}),
+            "Предыдущая выгрузка, начатая " + started + ", прервалась: собрано " +
+                GetParam().collected +
+                " карточек.\nРубрики: Молоко, https://127.0.0.1:1/producers/bread (тестовая "
+                "выгрузка).\nПродолжить её?");
+}
+
+// The categories by the labels of the category file as it is now: the first entry of a
+// URL, the whole catalog by its group header, a URL no entry has by itself.
+TEST(Question, NamesTheCategoriesByTheirLabels) {
+  InterruptedRun run;
+  run.start = SampleStart();
+  run.start.testExport = false;
+  const std::vector<CategoryEntry> entries{{"Продукты", "0"},
+                                           {"  Хлеб", "https://127.0.0.1:1/producers/bread"},
+                                           {"Хлеб ещё раз", "https://127.0.0.1:1/producers/bread"}};
+  const auto categories = [&run, &entries] {
+    const std::string question = InterruptedRunQuestion(run, entries);
+    const std::size_t from = question.find('\n') + 1;
+    return question.substr(from, question.rfind('\n') - from);
+  };
+  EXPECT_EQ(categories(), "Рубрики: https://127.0.0.1:1/producers/milk, Хлеб.");
+  run.start.listingUrls = {"https://127.0.0.1:1/producers"};
+  EXPECT_EQ(categories(), "Рубрика: Продукты.");
+  EXPECT_EQ(InterruptedRunQuestion(run, {}).find("Рубрика: весь каталог.") != std::string::npos, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Question,

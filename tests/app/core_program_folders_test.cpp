@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/documents_folder.h"
 #include "app/program_folders.h"
 #include "app/program_run_setup.h"
 #include "tests/support/temp_folder.h"
@@ -46,42 +48,83 @@ unsigned ModeOf(const fs::path& path) {
 
 void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
-// What sits at categories.txt in the program's folder decides the way.
-TEST(ProgramFolders, PortableExactlyWhenTheProgramsFolderHoldsItsCategoryFile) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& file)> place;
-    FolderWay expected;
-  };
-  const Case cases[] = {
-      {"a file", [](const fs::path& file) { Touch(file); }, FolderWay::Portable},
-      {"an empty file", [](const fs::path& file) { std::ofstream{file}; }, FolderWay::Portable},
-      {"a link to a file",
-       [](const fs::path& file) {
-         Touch(file.parent_path() / "real.txt");
-         fs::create_symlink("real.txt", file);
-       },
-       FolderWay::Portable},
-      // Something there that cannot be looked at: the category file's reading says why.
-      {"a loop of links", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
-       FolderWay::Portable},
-      {"nothing", [](const fs::path&) {}, FolderWay::Installed},
-      {"a folder", [](const fs::path& file) { fs::create_directory(file); }, FolderWay::Installed},
-      {"a link to nothing", [](const fs::path& file) { fs::create_symlink("gone.txt", file); },
-       FolderWay::Installed},
-      {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-       FolderWay::Installed},
-  };
+// Where the program is decides the way: installed in an install prefix's bin folder (as
+// written, with or without a trailing separator, or through a link), portable anywhere
+// else, whatever lies beside it.
+TEST(ProgramFolders, InstalledExactlyInTheInstallPrefixsBinFolder) {
+  TempFolder root;
+  const fs::path bin = root.path() / "usr" / "bin";
+  fs::create_directories(bin);
+  fs::create_directory_symlink("usr/bin", root.path() / "bin");
+  Touch(root.path() / "categories.txt");
+  const std::vector<fs::path> installed{"/opt/other/bin", bin};
   const auto environment = Environment({{"HOME", "/home/someone"}});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder program;
-    c.place(program.path() / "categories.txt");
-    const ProgramFolders folders = ChooseProgramFolders(program.path(), environment);
-    EXPECT_EQ(folders.way, c.expected);
-    EXPECT_EQ(folders.programFolder, program.path());
-    EXPECT_EQ(ArchiveChecksApply(folders), c.expected == FolderWay::Portable);
+  const std::pair<fs::path, FolderWay> cases[] = {
+      {bin, FolderWay::Installed},
+      {bin.string() + "/", FolderWay::Installed},
+      {root.path() / "bin", FolderWay::Installed},
+      {root.path() / "usr" / "lib" / ".." / "bin", FolderWay::Installed},
+      {root.path(), FolderWay::Portable},  // beside a categories.txt
+      {root.path() / "usr", FolderWay::Portable},
+      {bin / "sub", FolderWay::Portable},
+  };
+  for (const auto& [folder, way] : cases) {
+    SCOPED_TRACE(folder);
+    const ProgramFolders folders = ChooseProgramFolders(folder, environment, installed);
+    EXPECT_EQ(folders.way, way);
+    EXPECT_EQ(folders.programFolder, folder);
+    EXPECT_EQ(ArchiveChecksApply(folders), way == FolderWay::Portable);
   }
+  EXPECT_EQ(ChooseProgramFolders(bin, environment, {}).way, FolderWay::Portable);
+}
+
+// The build names the package's prefix and CMake's own; both count as installed.
+TEST(ProgramFolders, TheBuildNamesTheInstalledBinFolders) {
+  const std::vector<fs::path> folders = InstalledBinFolders();
+  ASSERT_FALSE(folders.empty());
+  EXPECT_NE(std::find(folders.begin(), folders.end(), fs::path("/usr/bin")), folders.end());
+  for (const fs::path& folder : folders) EXPECT_TRUE(folder.is_absolute()) << folder;
+}
+
+// The window's workbooks: the documents folder's "Производители" when installed (as
+// xdg-user-dir finds the documents folder), "results" of the program's folder otherwise.
+TEST(ProgramFolders, TheResultsFolderIsTheDocumentsFoldersWhenInstalled) {
+  TempFolder home;
+  const auto environment = Environment({{"HOME", home.path()}});
+  const ProgramFolders installed = InstalledFolders("/usr/bin/", environment);
+  EXPECT_EQ(DefaultResultsFolder(installed, environment), home.path() / "Производители");
+  fs::create_directories(home.path() / ".config");
+  std::ofstream(home.path() / ".config/user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
+      << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+  EXPECT_EQ(DefaultResultsFolder(installed, environment), home.path() / "Документы/Производители");
+  EXPECT_EQ(DefaultResultsFolder(PortableFolders("/opt/scraper/"), environment), "/opt/scraper/results");
+  EXPECT_EQ(DefaultResultsFolder(FoldersInDirectory("/srv/weekly", "/usr/bin/"), environment),
+            "/srv/weekly/results");
+}
+
+TEST(DocumentsFolder, IsReadAsTheDesktopWritesIt) {
+  const fs::path home = "/home/u";
+  const std::pair<std::string, std::optional<fs::path>> cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n", "/home/u/Документы"},
+      {"  XDG_DOCUMENTS_DIR=\"/srv/docs\"\r\n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/home/u/b"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/u/"},
+      {"XDG_DOCUMENTS_DIR=\"docs\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=$HOME/docs\n", std::nullopt},
+      {"# XDG_DOCUMENTS_DIR=\"$HOME/docs\"\nXDG_MUSIC_DIR=\"$HOME/Музыка\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIRECTORY=\"$HOME/docs\"\n", std::nullopt},
+  };
+  for (const auto& [text, folder] : cases) EXPECT_EQ(DocumentsFolderIn(text, home), folder) << text;
+
+  TempFolder config;
+  const auto lookup = [&config](std::string documents) {
+    return Environment({{"XDG_CONFIG_HOME", config.path()}, {"XDG_DOCUMENTS_DIR", std::move(documents)}});
+  };
+  EXPECT_EQ(DocumentsFolder(lookup("/from/variable"), home), "/from/variable");
+  EXPECT_EQ(DocumentsFolder(lookup("relative"), home), home);
+  std::ofstream(config.path() / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+  EXPECT_EQ(DocumentsFolder(lookup("/from/variable"), home), "/home/u/Docs");  // the file first
 }
 
 // Portable: today's places, the certificate and key named relative to the working
@@ -147,7 +190,8 @@ TEST(ProgramFolders, ANamedFolderHoldsEverythingAndIsMadeAbsolute) {
   EXPECT_EQ(named.identityFolders, (std::vector<fs::path>{expected, fs::path()}));
 }
 
-// The first folder holding either file gives both; none: the first, where they belong.
+// The first folder holding either file gives both; none: the first, where they belong. A
+// name the settings give is looked for the same way; an absolute one is taken as it is.
 TEST(ProgramFolders, TheIdentityComesFromTheFirstFolderThatHoldsItsFiles) {
   struct Case {
     const char* name;
@@ -174,6 +218,13 @@ TEST(ProgramFolders, TheIdentityComesFromTheFirstFolderThatHoldsItsFiles) {
     EXPECT_EQ(identity.certFile, expected / "01cert.pem");
     EXPECT_EQ(identity.keyFile, expected / "01key.pem");
   }
+  TempFolder first, second;
+  Touch(second.path() / "my-cert.pem");
+  ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", "/h"}}));
+  folders.identityFolders = {first.path(), second.path()};
+  const ClientIdentityFiles named = FindClientIdentity(folders, "my-cert.pem", "/keys/my-key.pem");
+  EXPECT_EQ(named.certFile, second.path() / "my-cert.pem");
+  EXPECT_EQ(named.keyFile, "/keys/my-key.pem");
 }
 
 TEST(ProgramFolders, InstalledFoldersAreMadePrivateWhenMissingAndLeftAsTheyAreWhenThere) {
@@ -269,7 +320,10 @@ TEST(ProgramFolders, TheProgramsRunSetUpUsesTheFolders) {
   ProgramFolders folders = InstalledFolders("/usr/bin/", Environment({{"HOME", home.path()}}));
   ASSERT_EQ(CreateProgramFolders(folders), std::vector<std::string>{});
   Touch(folders.configFolder / "01cert.pem");
-  const RunSetup setup = ProgramRunSetup("https://h", SharedSecret(), "/ca.pem", folders);
+  Settings settings;
+  settings.baseUrl = "https://h";
+  settings.caFile = "/ca.pem";
+  const RunSetup setup = ProgramRunSetup(settings, folders, home.path() / "results");
   EXPECT_EQ(setup.fetch.proxyFile, folders.configFolder / "proxy.txt");
   EXPECT_EQ(setup.fetch.certFile, folders.configFolder / "01cert.pem");
   EXPECT_EQ(setup.fetch.keyFile, folders.configFolder / "01key.pem");

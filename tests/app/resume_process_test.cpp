@@ -142,8 +142,9 @@ TEST_P(KilledRun, IsOfferedAndEndsAsTheUninterruptedRun) {
 
   const Outcome next = RunToEnd(row.command, folder.path());
   EXPECT_EQ(next.offered, row.offered);
-  const std::string asked = "прервалась: собрано " + row.collected + " карточек. / Продолжить её?";
+  const std::string asked = "прервалась: собрано " + row.collected + " карточек. / Рубрик";
   EXPECT_NE(next.question.find(asked), std::string::npos) << next.question;
+  EXPECT_TRUE(next.question.ends_with(". / Продолжить её?")) << next.question;
   ASSERT_TRUE(next.ended);
   if (row.command == "resume") {
     EXPECT_EQ(RowsOf(next.shown), reference);

@@ -140,8 +140,11 @@ bool LimitFileSize(const std::filesystem::path& store, long room) {
 
 RunSetup DriverSetup(const Arguments& arguments, std::shared_ptr<RunJournal> journal) {
   const FetchConfig client = TestClientFetchConfig();
-  RunSetup setup = ProgramRunSetup(arguments.baseUrl, client.keyPassphrase, client.caFile,
-                                   PortableFolders(arguments.folder));
+  Settings settings;
+  settings.baseUrl = arguments.baseUrl;
+  settings.keyPassphrase = client.keyPassphrase;
+  settings.caFile = client.caFile;
+  RunSetup setup = ProgramRunSetup(settings, PortableFolders(arguments.folder), arguments.resultsFolder);
   setup.fetch.certFile = client.certFile;
   setup.fetch.keyFile = client.keyFile;
   setup.fetch.timings.attempts = 2;
@@ -162,7 +165,7 @@ RunSetup DriverSetup(const Arguments& arguments, std::shared_ptr<RunJournal> jou
 }
 
 std::string OneLineQuestion(const InterruptedRun& run) {
-  std::string text = InterruptedRunQuestion(run);
+  std::string text = InterruptedRunQuestion(run, {});
   for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " / ");
   return text;
 }

@@ -32,6 +32,7 @@ std::vector<Place> LayoutTable(TMainForm& form) {
       {"CheckBox1", form.CheckBox1, Rect(504, 8, 125, 17), Rect(504, 8, 125, 17)},
       {"SkipKnownBox", form.SkipKnownBox, Rect(504, 27, 176, 17), Rect(504, 27, 176, 17)},
       {"CatsListBox", form.CatsListBox, Rect(8, 27, 257, 438), Rect(8, 27, 257, 538)},
+      {"SettingsButton", form.SettingsButton, Rect(690, 8, 176, 25), Rect(690, 8, 176, 25)},
       {"HistoryButton", form.HistoryButton, Rect(690, 46, 176, 25), Rect(690, 46, 176, 25)},
   };
 }
@@ -73,7 +74,7 @@ TEST(WindowLayout, FontsAreTahomaOrAStandInAtTheDesignedPixelSizes) {
             form.StartButton->width());
 }
 
-TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxesListHistory) {
+TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxesListSettingsHistory) {
   TMainForm form(NoRunSetup());
   std::vector<QWidget*> order;
   QWidget* widget = form.StartButton;
@@ -83,9 +84,9 @@ TEST(WindowLayout, TabOrderRunsStartPauseStopMemoCheckBoxesListHistory) {
     }
     widget = widget->nextInFocusChain();
   }
-  const std::vector<QWidget*> expected{form.StartButton, form.PauseButton,  form.StopButton,
-                                       form.LogsMemo,    form.CheckBox1,    form.SkipKnownBox,
-                                       form.CatsListBox, form.HistoryButton};
+  const std::vector<QWidget*> expected{form.StartButton,    form.PauseButton,   form.StopButton,
+                                       form.LogsMemo,       form.CheckBox1,     form.SkipKnownBox,
+                                       form.CatsListBox,    form.SettingsButton, form.HistoryButton};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(form.LogsMemo->tabChangesFocus()) << "Tab leaves the memo like any control";
 }
@@ -103,11 +104,13 @@ TEST(WindowLayout, OpensWithItsDesignedTextsAndState) {
   EXPECT_TRUE(form.CheckBox1->isChecked());
   EXPECT_EQ(form.SkipKnownBox->text(), QString::fromUtf8("Только новые карточки"));
   EXPECT_FALSE(form.SkipKnownBox->isChecked());
+  EXPECT_EQ(form.SettingsButton->text(), QString::fromUtf8("Настройки…"));
+  EXPECT_LE(form.SettingsButton->sizeHint().width(), form.SettingsButton->width());
   EXPECT_FALSE(form.ResumeTimer->isActive());
   EXPECT_TRUE(form.StartButton->isEnabled() && form.CatsListBox->isEnabled() &&
               form.CheckBox1->isEnabled() && form.SkipKnownBox->isEnabled() &&
-              form.PauseButton->isEnabled() &&
-              form.StopButton->isEnabled());
+              form.PauseButton->isEnabled() && form.StopButton->isEnabled() &&
+              form.SettingsButton->isEnabled());
   EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
   EXPECT_TRUE(form.autoFillBackground());
 

@@ -1,14 +1,16 @@
 // The real program as its own process on the offscreen platform: a termination signal
 // ends it promptly with the exit status of a closed window, a file size limit's signal is
-// ignored, and its start removes what a killed instance left in the temp folder, keeping
-// finished workbooks.
+// ignored, and its start removes what a killed instance left in the temp folder and moves
+// the finished workbooks that earlier versions left there into its results folder.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +41,19 @@ fs::path PlaceProgram(const fs::path& folder) {
   return program;
 }
 
-// The environment with TMPDIR and the platform set, each variable once.
-std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder) {
+// The environment with TMPDIR, the platform and `site` set, each variable once.
+std::vector<std::string> ProgramEnvironment(const fs::path& tempFolder,
+                                            const std::string& site = "https://127.0.0.1:1") {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
-    if (!text.starts_with("TMPDIR=") && !text.starts_with("QT_QPA_PLATFORM="))
+    if (!text.starts_with("TMPDIR=") && !text.starts_with("QT_QPA_PLATFORM=") &&
+        !text.starts_with("PRODUCER_SCRAPER_BASE_URL="))
       variables.push_back(text);
   }
   variables.push_back("TMPDIR=" + tempFolder.string());
   variables.push_back("QT_QPA_PLATFORM=offscreen");
+  variables.push_back("PRODUCER_SCRAPER_BASE_URL=" + site);
   return variables;
 }
 
@@ -109,6 +114,11 @@ std::optional<int> EndedWithin(pid_t child, std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void PrivateFolderWith(const fs::path& folder, const std::string& file) {
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all);
@@ -118,6 +128,10 @@ void PrivateFolderWith(const fs::path& folder, const std::string& file) {
 TEST(ProgramProcess, ATerminationSignalEndsItAsClosingTheWindowAndItsStartClearsLeftovers) {
   TempFolder programFolder;
   const fs::path program = PlaceProgram(programFolder.path());
+  const fs::path results = programFolder.path() / "results";  // a portable program's
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  int round = 0;
   for (const int signal : kTerminationSignals) {
     SCOPED_TRACE(signal);
     TempFolder temp;
@@ -143,10 +157,33 @@ TEST(ProgramProcess, ATerminationSignalEndsItAsClosingTheWindowAndItsStartClears
     }
 
     EXPECT_FALSE(fs::exists(unfinished));
-    EXPECT_TRUE(fs::exists(finished / "Производители 2024-02-01 10-00-00.xlsx"));
+    EXPECT_FALSE(fs::exists(finished));
+    const std::string name = std::string("Производители 2024-02-01 10-00-00") +
+                             (++round > 1 ? " (" + std::to_string(round) + ")" : "") + ".xlsx";
+    EXPECT_EQ(ReadBytes(results / name), "PK");
+    struct stat info {};
+    ASSERT_EQ(::stat((results / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
   }
   for (const auto& entry : fs::directory_iterator(programFolder.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("log-")) << entry.path();
+}
+
+// Without a site the program asks for one before its window shows; a termination signal
+// then ends it all the same, and nothing that follows is asked.
+TEST(ProgramProcess, ATerminationSignalEndsItWhileItAsksForTheSite) {
+  TempFolder programFolder, temp;
+  const pid_t child = Start(PlaceProgram(programFolder.path()), ProgramEnvironment(temp.path(), ""));
+  ASSERT_GT(child, 0);
+  if (!CatchesTerminationSignals(child)) {
+    EndedWithin(child, 0ms);
+    FAIL() << "the program never set its signal handlers";
+  }
+  std::this_thread::sleep_for(500ms);  // time for the dialog to come up
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  const std::optional<int> status = EndedWithin(child, 20s);
+  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace

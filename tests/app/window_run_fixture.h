@@ -66,9 +66,12 @@ class WindowRun : public ::testing::Test {
 
   // The program's own run set-up, with test certificates and short waits.
   RunSetup TestRunSetup() {
-    RunSetup setup = ProgramRunSetup(server.BaseUrl(), SharedSecret::Copy(TestKeyPassphrase()),
-                                     TestCertsDir() / "ca.pem",
-                                     PortableFolders(executableFolder.path()));
+    Settings settings;
+    settings.baseUrl = server.BaseUrl();
+    settings.keyPassphrase = SharedSecret::Copy(TestKeyPassphrase());
+    settings.caFile = TestCertsDir() / "ca.pem";
+    RunSetup setup =
+        ProgramRunSetup(settings, PortableFolders(executableFolder.path()), *workbookFolder);
     setup.fetch.certFile = TestCertsDir() / "01cert.pem";
     setup.fetch.keyFile = TestCertsDir() / "01key.pem";
     setup.fetch.timings.attempts = 3;
@@ -146,7 +149,8 @@ class WindowResume : public WindowRun {
   void ExpectTheQuestion() const {
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->title, "Внимание!");
-    EXPECT_NE(seen->text.find(", прервалась: собрано 2 из 3 карточек.\nПродолжить её?"),
+    EXPECT_NE(seen->text.find(", прервалась: собрано 2 из 3 карточек.\nРубрика: Молочные.\n"
+                              "Продолжить её?"),
               std::string::npos)
         << seen->text;
     EXPECT_EQ(seen->text.rfind("Предыдущая выгрузка, начатая ", 0), 0u) << seen->text;

@@ -251,7 +251,12 @@ TEST_F(WindowResume, YesContinuesTheRunWithTheCardsItHadNot) {
   auto form = OfferedWindow(QMessageBox::Yes);
   ExpectTheQuestion();
   ASSERT_TRUE(form->CurrentRun());
+  // While it goes, the window shows what the run was started with; then the user's own.
+  EXPECT_EQ(form->CatsListBox->SelectedRows(), (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(form->CheckBox1->isChecked());
   ASSERT_TRUE(PumpUntil([&] { return RunFinished(*form); }));
+  EXPECT_EQ(form->CatsListBox->SelectedRows(), (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(form->CheckBox1->isChecked());
 
   EXPECT_EQ(ShownRows(), DairyCards());
   EXPECT_EQ(server.RequestCount("/producers/dairy-1"), 1);

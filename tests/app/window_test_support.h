@@ -27,9 +27,12 @@
 #include "tests/support/fake_opener.h"
 #include "tests/support/temp_folder.h"
 
-// A session on `folders`, for a window whose test starts no run.
+// A session on `folders`, for a window whose test starts no run (it has a site, so the
+// first show asks for none).
 inline std::unique_ptr<ProgramSession> QuietSession(const ProgramFolders& folders) {
-  return std::make_unique<ProgramSession>(folders, RunSetup{}, nullptr);
+  RunSetup runs;
+  runs.baseUrl = "https://127.0.0.1:1";
+  return std::make_unique<ProgramSession>(folders, std::move(runs), nullptr);
 }
 
 // The set-up of a window on a session that makes no run (its folder has no categories,

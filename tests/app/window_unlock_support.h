@@ -177,9 +177,12 @@ class WindowStart : public ::testing::Test {
   // The program's session on the test's files, with `configured` as the pass phrase of the
   // settings (none when empty) and `keyring`; the fixture keeps it, past its windows.
   ProgramSession& Maker(const std::string& configured, std::shared_ptr<Keyring> keyring) {
-    RunSetup setup = ProgramRunSetup(
-        server.BaseUrl(), configured.empty() ? SharedSecret() : SharedSecret::Copy(configured),
-        TestCertsDir() / "ca.pem", PortableFolders(executableFolder.path()));
+    Settings settings;
+    settings.baseUrl = server.BaseUrl();
+    if (!configured.empty()) settings.keyPassphrase = SharedSecret::Copy(configured);
+    settings.caFile = TestCertsDir() / "ca.pem";
+    RunSetup setup = ProgramRunSetup(settings, PortableFolders(executableFolder.path()),
+                                     resultsFolder.path());
     setup.fetch.certFile = certFile;
     setup.fetch.keyFile = keyFile;
     setup.fetch.timings.attempts = 2;

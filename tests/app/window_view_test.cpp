@@ -242,7 +242,9 @@ TEST_F(WindowView, LoadCatsListReportsAMissingOrUnreadableFileAndKeepsTheList) {
               "Программа не нашла файл с рубриками, Вам необходимо распаковать архив программы "
               "полностью, со всеми файлами");
     EXPECT_EQ(closer.seen()->icon, QMessageBox::Warning);
-    EXPECT_EQ(closer.seen()->buttons, QMessageBox::Ok);
+    EXPECT_EQ(closer.seen()->buttons, QMessageBox::Open | QMessageBox::Ok);
+    EXPECT_EQ(closer.seen()->buttonTexts, (std::vector<std::string>{"OK", "Открыть папку"}));
+    EXPECT_EQ(closer.seen()->defaultButton, "OK");
     EXPECT_EQ(form.CatsListBox->count(), 1);
   }
 

@@ -27,7 +27,8 @@ std::vector<std::vector<std::string>> DataRows(const fs::path& csv) {
 class CliResume : public CliTest, public testing::WithParamInterface<int> {};
 
 // One category, whose pages come one after the other, so its card list has one order:
-// the rows of an uninterrupted run are the rows the continuation must give.
+// the rows of an uninterrupted run are the rows the continuation must give, into the
+// --output the run was started with unless another is named.
 TEST_P(CliResume, FinishesARunLeftInterruptedWithTheRowsOfAnUninterruptedOne) {
   const int signal = GetParam();
   Serve(MakeCatalog({12}, 4));
@@ -50,10 +51,17 @@ TEST_P(CliResume, FinishesARunLeftInterruptedWithTheRowsOfAnUninterruptedOne) {
   ASSERT_EQ(Run({"runs"}), 0);
   EXPECT_NE(Last().Output().find("\tпрервана\t"), std::string::npos) << Last().Output();
 
-  ASSERT_EQ(Run({"resume", "--output", "resumed.csv"}), 0) << Last().Errors();
+  const bool named = signal != SIGKILL;
+  ASSERT_EQ(Run(named ? std::vector<std::string>{"resume", "--output", "resumed.csv"}
+                      : std::vector<std::string>{"resume"}),
+            0)
+      << Last().Errors();
   EXPECT_NE(Last().Errors().find("прервалась: собрано "), std::string::npos) << Last().Errors();
+  EXPECT_NE(Last().Errors().find("cli: Рубрика: Категория 0.\n"), std::string::npos)
+      << Last().Errors();
   EXPECT_NE(Last().Output().find(": Продолжаем прерванную выгрузку"), std::string::npos);
-  EXPECT_EQ(DataRows(cwd / "resumed.csv"), whole);
+  EXPECT_EQ(DataRows(cwd / (named ? "resumed.csv" : "cut.csv")), whole);
+  EXPECT_EQ(fs::exists(cwd / "cut.csv"), !named);
   std::vector<fs::path> added;
   for (const fs::path& file : LogFiles(dir))
     if (std::find(logsBefore.begin(), logsBefore.end(), file) == logsBefore.end())
@@ -83,7 +91,7 @@ TEST_F(CliResumeRefusal, AReadOnlyStoreSaysItIsReadOnly) {
   {
     StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(dir / "runs.sqlite");
     ASSERT_TRUE(store) << store.reason();
-    (void)(*store)->RunStarted({{server.Url("/catalog/c0")}, false, server.BaseUrl(), {}});
+    (void)(*store)->RunStarted({{server.Url("/catalog/c0")}, false, server.BaseUrl(), {}, {}});
   }
   program = "/usr/bin/unshare";
   const std::string readOnly =

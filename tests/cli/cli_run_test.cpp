@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "tests/cli/cli_test_support.h"
 #include "tests/scraper/workbook_reader.h"
@@ -120,16 +121,37 @@ TEST_F(CliRun, KeepsTheConnectionBetweenPagesWhenAsked) {
   EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
-// The progress line is drawn on standard error when it is a terminal, redrawn in place;
-// the log lines stay on standard output.
+// The progress line is drawn on standard error when it is a terminal, redrawn in place,
+// never without its phase, never going back within a phase, and left on the run's last
+// figures; the log lines stay on standard output.
 TEST_F(CliRun, DrawsItsProgressLineOnATerminalOnly) {
   Serve(MakeCatalog({6}, 3));
   errorOnTerminal = true;
   ASSERT_EQ(Run({"run", "--output", "p.csv", "0"}), 0) << Last().Errors();
   const std::string terminal = Last().Errors();
   EXPECT_GE(Occurrences(terminal, "\r\x1b[Kкарточки: "), 6) << terminal;
-  EXPECT_NE(terminal.find("карточки: 6 из 6 (100%), прошло "), std::string::npos) << terminal;
   EXPECT_NE(terminal.find("страницы каталога: "), std::string::npos) << terminal;
+  std::vector<std::string> drawn;
+  for (std::size_t at = 0; (at = terminal.find("\r\x1b[K", at)) != std::string::npos;) {
+    at += 4;
+    const std::size_t end = terminal.find_first_of("\r\n", at);
+    if (end > at) drawn.push_back(terminal.substr(at, end - at));
+  }
+  ASSERT_FALSE(drawn.empty()) << terminal;
+  const std::regex figures("([^:]+): (\\d+) из (\\d+).*");
+  std::string phase;
+  int position = 0;
+  for (const std::string& line : drawn) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, figures)) << line;
+    if (parts[1] == phase) {
+      EXPECT_GE(std::stoi(parts[2]), position) << line;
+    }
+    phase = parts[1];
+    position = std::stoi(parts[2]);
+  }
+  EXPECT_TRUE(drawn.back().starts_with("карточки: 6 из 6 (100%), прошло ")) << drawn.back();
+  EXPECT_TRUE(terminal.ends_with(drawn.back() + "\r\n")) << terminal;  // the terminal's line end
   EXPECT_EQ(terminal.find("Начинаем работу"), std::string::npos) << terminal;
   EXPECT_EQ(Occurrences(Last().Output(), "Начинаем работу по выгрузке"), 1);
 }
@@ -232,6 +254,18 @@ TEST_F(CliRun, UsesItsOwnFolderWithoutDir) {
   EXPECT_EQ(ReadCsv(cwd / "own.csv").rows.size(), 3u);
   EXPECT_EQ(LogFiles(dir).size(), 1u);
   EXPECT_TRUE(LogFiles(cwd).empty());
+}
+
+// Alone in a folder of its own, the program is a portable copy unpacked in part: it says
+// so, as the window does.
+TEST_F(CliRun, AloneInAFolderItSaysTheArchiveIsNotUnpackedFully) {
+  program = dir / "producer-scraper-cli";
+  fs::copy_file(PRODUCER_SCRAPER_CLI, program);
+  fs::remove(dir / "categories.txt");
+  EXPECT_EQ(Run({"categories"}), 2);
+  EXPECT_NE(Last().Errors().find("Архив распакован не полностью: Программа не нашла файл с рубриками"),
+            std::string::npos)
+      << Last().Errors();
 }
 
 // The items, taken in list order with the window's rules: a group header, or the

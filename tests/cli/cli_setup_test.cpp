@@ -30,6 +30,13 @@ void WriteOwnerOnly(const fs::path& file, const std::string& text, fs::perms per
   fs::permissions(file, perms);
 }
 
+// A store with an interrupted run.
+void LeaveAnInterruptedRun(CliTest& fixture, std::map<std::string, std::string>&) {
+  StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(fixture.dir / "runs.sqlite");
+  ASSERT_TRUE(store) << store.reason();
+  (void)(*store)->RunStarted({{"https://127.0.0.1:1/catalog/c0"}, false, "https://127.0.0.1:1", {}, {}});
+}
+
 // A store with an interrupted run, its first page then overwritten.
 void DamageTheStore(CliTest& fixture, std::map<std::string, std::string>&) {
   const fs::path file = fixture.dir / "runs.sqlite";
@@ -37,7 +44,7 @@ void DamageTheStore(CliTest& fixture, std::map<std::string, std::string>&) {
     StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
     ASSERT_TRUE(store) << store.reason();
     (void)(*store)->RunStarted(
-        {{"https://127.0.0.1:1/catalog/c0"}, false, "https://127.0.0.1:1", {}});
+        {{"https://127.0.0.1:1/catalog/c0"}, false, "https://127.0.0.1:1", {}, {}});
   }
   std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
   bytes.seekp(100);
@@ -84,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_symlink("categories.txt", fixture.dir / "categories.txt");  // a loop
                 }},
         Refusal{"AnUnknownItem", {"run", "Нет такой"}, "Нет такой рубрики"},
+        // A category of another site than the settings' is never fetched.
+        Refusal{"ACategoryOfAnotherSite", {"run", "0", "1"},
+                "Рубрика «Чужая» на другом сайте: https://127.0.0.2:1, а адрес сайта в настройках https://127.0.0.1:",
+                [](CliTest& fixture, auto&) {
+                  fixture.WriteCategories("Своя=" + fixture.server.Url("/catalog/c0") +
+                                          "\nЧужая=https://127.0.0.2:1/catalog/c0\n");
+                }},
+        Refusal{"NoSite", kRun, "Не задан адрес сайта, работа не начата: укажите его",
+                [](CliTest&, auto& environment) { environment["PRODUCER_SCRAPER_BASE_URL"] = ""; }},
         Refusal{"NoInterruptedRunToResume", {"resume"}, "Нет прерванной выгрузки"},
         // The store's own reason, not that it holds no interrupted run.
         Refusal{"ResumeOnAForeignStore", {"resume"}, "»: это не файл базы SQLite",
@@ -118,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "В папку «/proc/self» нельзя записать файл результатов: "},
         Refusal{"ResumeIntoAnOutputFolderThatTakesNoFile",
                 {"resume", "--output", "/proc/self/new.csv"},
-                "нельзя записать файл результатов"},
+                "нельзя записать файл результатов", LeaveAnInterruptedRun},
         Refusal{"AnOutputOfAnotherKind", {"run", "--output", "new.txt", "0"}, ".xlsx или .csv"},
         Refusal{"NoCertificate", kRun, "Не найден файл сертификата",
                 [](CliTest& fixture, auto&) { fs::remove(fixture.cwd / "01cert.pem"); }},

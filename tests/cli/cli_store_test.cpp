@@ -74,7 +74,8 @@ TEST_F(CliStore, ExportWritesARunsRecordsInCardListOrder) {
   EXPECT_EQ(book.cells.count("A4"), 0u);
 
   EXPECT_EQ(Run({"export", "9", "--output", "run9.csv"}), 2);
-  EXPECT_NE(Last().Errors().find("Нет выгрузки 9"), std::string::npos) << Last().Errors();
+  EXPECT_NE(Last().Errors().find("Нет выгрузки 9 в «"), std::string::npos) << Last().Errors();
+  EXPECT_EQ(Occurrences(Last().Errors(), "выгрузки 9"), 1) << Last().Errors();  // said once
   EXPECT_FALSE(fs::exists(cwd / "run9.csv"));
   EXPECT_EQ(Run({"export", "1", "--output", "run1.csv"}), 2);
   EXPECT_NE(Last().Errors().find("уже есть"), std::string::npos) << Last().Errors();

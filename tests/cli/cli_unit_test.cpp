@@ -1,5 +1,5 @@
-// The command line's pieces that need no process: the progress line, the items of a run,
-// and the output file's checks and its exclusive move.
+// The command line's pieces that need no process: its usage errors, the progress line, the
+// items of a run, and the output file's checks and its exclusive move.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,7 +7,10 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "cli/item_selection.h"
 #include "cli/output_file.h"
 #include "cli/progress_line.h"
@@ -21,6 +24,35 @@ namespace {
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every usage error is told in Russian, with what was given, and refuses the command.
+TEST(CommandLineTest, UsageErrorsAreToldInRussian) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{}, "не указана команда; команды: categories, run, resume"},
+      {{"fly"}, "неизвестная команда «fly»; команды: categories, run"},
+      {{"--dir", "d", "fly"}, "неизвестная команда «fly»"},
+      {{"run"}, "не указана рубрика (ITEM)"},
+      {{"run", "--bogus", "0"}, "неизвестный параметр «--bogus»"},
+      {{"run", "0", "--output"}, "после --output нужно значение"},
+      {{"export"}, "не указан номер выгрузки (RUN)"},
+      {{"export", "1"}, "не указан файл результатов (--output FILE)"},
+      {{"export", "abc", "-o", "x.csv"}, "номер выгрузки (RUN) должен быть числом: «abc»"},
+      {{"export", "1", "2", "-o", "x.csv"}, "лишние аргументы: 2"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    std::vector<const char*> argv{"producer-scraper-cli"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::ostringstream out, err;
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    SCOPED_TRACE(err.str());
+    EXPECT_FALSE(parsed.request);
+    EXPECT_EQ(parsed.exitStatus, kExitBadSetUp);
+    EXPECT_NE(err.str().find(std::string("ошибка в командной строке: ") + expected), std::string::npos);
+    EXPECT_FALSE(std::regex_search(err.str(), std::regex("required|expected|subcommand|convert")));
+    EXPECT_EQ(out.str(), "");
+  }
 }
 
 TEST(ProgressTextTest, ShowsWhatIsKnownOfThePhase) {
@@ -43,7 +75,8 @@ TEST(ProgressTextTest, ShowsWhatIsKnownOfThePhase) {
 
 TEST(ProgressLineTest, APhaseKeepsItsOwnPace) {
   auto now = std::chrono::steady_clock::time_point{};
-  ProgressLine line([&now] { return now; });
+  ProgressLine line("подключение", [&now] { return now; });
+  EXPECT_EQ(line.Text(), "подключение: 0 из 0, прошло 0:00:00");  // a phase before any report
   now += 10s;
   line.Update("страницы каталога", 5, 0);
   now += 10s;
@@ -53,6 +86,10 @@ TEST(ProgressLineTest, APhaseKeepsItsOwnPace) {
   EXPECT_EQ(line.Text(), "карточки: 2 из 4 (50%), прошло 0:00:26, осталось ~0:00:06");
   now += 4s;
   EXPECT_EQ(line.Text(), "карточки: 2 из 4 (50%), прошло 0:00:30, осталось ~0:00:10");
+  line.Update("карточки", 0, 0);  // a reset within the phase does not take the figures back
+  EXPECT_EQ(line.Text(), "карточки: 2 из 4 (50%), прошло 0:00:30, осталось ~0:00:10");
+  line.Update("карточки", 3, 4);
+  EXPECT_EQ(line.Text(), "карточки: 3 из 4 (75%), прошло 0:00:30, осталось ~0:00:03");
 }
 
 TEST(SelectItemsTest, TakesListNumbersAndExactLabels) {

@@ -1,11 +1,14 @@
-// Redirect locations read against the answering URL, and the origin test that keeps
-// redirects on the site.
+// Redirect locations read against the answering URL, the origin test that keeps
+// redirects on the site, the origin as people read it, and the site address as given.
 #include "fetch/redirect_location.h"
+#include "fetch/site_address.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"Absolute", "http://other.example:81/", "http://other.example:81/"},
         LocationCase{"SpaceEncoded", "/a b", "https://catalog.example:8443/a%20b"},
         LocationCase{"PortOutOfRange", "https://catalog.example:99999/", std::nullopt},
+        // Decoding makes the host numeric; the next reading normalizes it, so that the URL
+        // followed is the one requested.
+        LocationCase{"EncodedDotsInANumericHost", "https://127.0%2e1:8443/x", "https://127.0.0.1:8443/x"},
         LocationCase{"ControlCharacter", "/a\x01" "b", std::nullopt},
         LocationCase{"Empty", "", std::nullopt}),
     [](const testing::TestParamInfo<LocationCase>& testCase) { return testCase.param.name; });
@@ -82,5 +88,49 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"Ipv6ZoneAdded", "https://[fe80::1%25eth0]/", "https://[fe80::1]/", false},
         OriginCase{"Unreadable", "https://h.example:99999/", "https://h.example:99999/", false}),
     [](const testing::TestParamInfo<OriginCase>& testCase) { return testCase.param.name; });
+
+TEST(Origin, ReadsAsSchemeHostAndAPortOtherThanTheDefault) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"https://h.example/catalog/a?x=1", "https://h.example"},
+      {"https://h.example:443/a", "https://h.example"},
+      {"https://h.example:8443/a", "https://h.example:8443"},
+      {"http://h.example/a", "http://h.example"},
+      {"HTTPS://h.example/", "https://h.example"},
+      {"https://u:p@h.example/", "https://h.example"},
+      {"https://[::1]:8443/", "https://[::1]:8443"},
+      {"catalog/a", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(OriginText(url), origin) << url;
+}
+
+TEST(SiteAddressCheck, TakesAnHttpsHostWithItsPortAndTellsWhatIsWrongElse) {
+  using enum SiteAddressProblem;
+  const std::tuple<std::string, SiteAddressProblem, std::string> cases[] = {
+      {"https://catalog.example", None, "https://catalog.example"},
+      {"https://catalog.example//", None, "https://catalog.example"},
+      {"HTTPS://catalog.example:8443/", None, "HTTPS://catalog.example:8443"},
+      {"https://127.0.0.1:48443", None, "https://127.0.0.1:48443"},
+      {"https://[::1]:8443", None, "https://[::1]:8443"},
+      {"", Empty, ""},
+      {"catalog.example", NotAnUrl, ""},
+      {"https://catalog example", NotAnUrl, ""},
+      {"https://catalog.example:99999", NotAnUrl, ""},
+      {"http://catalog.example", NotHttps, ""},
+      {"ftp://catalog.example", NotHttps, ""},
+      {"https://", NoHost, ""},
+      {"https:///", NoHost, ""},
+      {"https://user:secret@catalog.example", HasUserInfo, ""},
+      {"https://catalog.example/producers", HasPath, ""},
+      {"https://catalog.example?page=1", HasPath, ""},
+      {"https://catalog.example#top", HasPath, ""},
+  };
+  for (const auto& [text, problem, address] : cases) {
+    SCOPED_TRACE(text);
+    const SiteAddress checked = CheckSiteAddress(text);
+    EXPECT_EQ(checked.problem, problem);
+    EXPECT_EQ(checked.address, address);
+  }
+}
 
 }  // namespace

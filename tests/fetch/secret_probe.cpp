@@ -22,7 +22,7 @@
 
 namespace {
 
-int ReportSettings(const Settings& settings, std::string_view expected) {
+int ReportSettings(const EnvironmentSettings& settings, std::string_view expected) {
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
   std::printf("dumpable=%d core=%llu,%llu passphrase=%s\n", prctl(PR_GET_DUMPABLE, 0, 0, 0, 0),
@@ -36,7 +36,7 @@ int ReportSettings(const Settings& settings, std::string_view expected) {
   return 0;
 }
 
-int Fetch(const Settings& settings, const std::string& url) {
+int Fetch(const EnvironmentSettings& settings, const std::string& url) {
   const CurlGlobal curl;
   FetchConfig config = TestFetchConfig();
   config.keyPassphrase = settings.keyPassphrase;
@@ -57,7 +57,7 @@ int Fetch(const Settings& settings, const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Settings settings = LoadSettings();
+  const EnvironmentSettings settings = TakeEnvironmentSettings();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "settings" && argc == 3) return ReportSettings(settings, argv[2]);
   if (mode == "fetch" && argc == 3) return Fetch(settings, argv[2]);

@@ -2,13 +2,17 @@
 # Checks the Debian package as a user would meet it:
 #   check-package.sh PACKAGE BUILD_DIR
 # lintian, desktop-file-validate and appstreamcli validate pass; the package holds each
-# program, hardened, with its man page, the desktop entry, its icon and the metainfo, all of
-# one version; and, unpacked with dpkg-deb -x into a temporary root, the installed window
-# (tests/package/installed-window.sh, on a virtual X display) and the installed command
-# line (tests/package/installed-cli.sh) find their categories, certificate and key in the
-# config folder and write their logs into the data folder, both named by XDG_CONFIG_HOME
-# and XDG_DATA_HOME. BUILD_DIR gives the local catalog server
-# (demo/catalog-server) that the installed programs fetch from.
+# program, hardened, with its man page, the desktop entry, its icon, the metainfo and the
+# example files, all of one version; and, installed for real with dpkg -i (as root: the
+# test command runs as root; removed again at the end, however the check ends), the
+# installed window (tests/package/installed-window.sh, on a virtual X display) and the
+# installed command line (tests/package/installed-cli.sh) run the installed way: they find
+# their categories, certificate and key in the config folder and write their logs into the
+# data folder, both named by XDG_CONFIG_HOME and XDG_DATA_HOME, and the window puts its
+# workbook into the documents folder. BUILD_DIR gives the local catalog server
+# (demo/catalog-server) that the installed programs fetch from. Checks of several
+# checkouts on one machine take turns (a lock in /run/lock); a producer-scraper that was
+# installed before the check is left alone and the check refuses to run.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 PACKAGE BUILD_DIR" >&2
@@ -23,8 +27,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
 server_pid=
+installed=
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$installed" ]; then dpkg -r producer-scraper >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,6 +74,23 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's rele
 zcat "$root/usr/share/doc/producer-scraper/changelog.gz" | head -n 1 | grep -qF "($version)" ||
   fail "the changelog's entry is not $version"
 [ -n "$(dpkg-deb -f "$package" Depends)" ] || fail "the package has no dependencies"
+for example in categories.txt settings.ini; do
+  cmp -s "$root/usr/share/doc/producer-scraper/examples/$example" "$sources/packaging/examples/$example" ||
+    fail "the package holds no example $example"
+done
+
+echo "check-package: installing it for real"
+[ "$(id -u)" = 0 ] || fail "installing the package needs root (the test command runs as root)"
+exec 9>/run/lock/producer-scraper-package-test.lock
+flock -w 600 9 || fail "another check of the package holds the machine's installation for 10 minutes"
+if dpkg-query -W -f='${Status}' producer-scraper 2>/dev/null | grep -q "install ok installed"; then
+  fail "producer-scraper is installed on this machine: the check installs and removes its own (dpkg -r producer-scraper first)"
+fi
+installed=yes
+dpkg -i "$package" >"$work/dpkg.txt" 2>&1 || { cat "$work/dpkg.txt" >&2; fail "dpkg -i refuses the package"; }
+for program in producer-scraper producer-scraper-cli; do
+  [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not installed in /usr/bin"
+done
 
 echo "check-package: the installed window"
 passphrase=$(openssl rand -hex 16)
@@ -84,9 +107,13 @@ done
 [ -n "$base" ] || fail "the catalog server does not listen"
 
 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-  bash "$here/installed-window.sh" "$root" "$work" "$base" "$passphrase"
+  bash "$here/installed-window.sh" / "$work" "$base" "$passphrase"
 
 echo "check-package: the installed command line"
-bash "$here/installed-cli.sh" "$root" "$work" "$base" "$passphrase" "$version"
+bash "$here/installed-cli.sh" / "$work" "$base" "$passphrase" "$version"
 
+echo "check-package: removing it"
+dpkg -r producer-scraper >"$work/dpkg.txt" 2>&1 || { cat "$work/dpkg.txt" >&2; fail "dpkg -r fails"; }
+installed=
+[ ! -e /usr/bin/producer-scraper ] || fail "dpkg -r left /usr/bin/producer-scraper"
 echo "check-package: the package passes"

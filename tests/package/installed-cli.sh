@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The installed command-line program, as a user who installed the package meets it:
 #   installed-cli.sh ROOT WORK BASE_URL PASSPHRASE VERSION
-# ROOT holds the unpacked package; WORK is a scratch folder whose certs/ holds the test
+# ROOT is where the package is installed (/); WORK is a scratch folder whose certs/ holds the test
 # certificates (the key encrypted with PASSPHRASE); BASE_URL is the local catalog
 # server's; VERSION the package's. Each case gets its own home, XDG_CONFIG_HOME and
 # XDG_DATA_HOME below WORK and runs the program from an empty working directory.
 #   1. --version names the package's version.
-#   2. No categories.txt: exit 2 and a message that names the config folder.
+#   2. No categories.txt: exit 2 and a message that names the config folder; the example
+#      category file the package installs lists its categories.
 #   3. categories.txt, certificate and key in the config folder: a test export writes a
 #      workbook of five producers, its log file and the results store land in the data
 #      folder (nothing in the working directory), and the store's run is listed and
@@ -47,6 +48,14 @@ status=$(run_cli "$case" categories)
 [ "$status" = 2 ] || fail "categories without its file ended with $status: $(cat "$case/out.txt")"
 grep -qF "$case/config/producer-scraper" "$case/out.txt" ||
   fail "the message does not name the config folder: $(cat "$case/out.txt")"
+
+echo "installed-cli: the example category file"
+case=$work/cli-example
+mkdir -p "$case/example"
+cp "$root/usr/share/doc/producer-scraper/examples/categories.txt" "$case/example/"
+[ "$(run_cli "$case" --dir "$case/example" categories)" = 0 ] || fail "the example: $(cat "$case/out.txt")"
+[ "$(grep -c $'\t' "$case/out.txt")" = 6 ] && grep -qx $'0\tПродукты питания\t0' "$case/out.txt" ||
+  fail "the example does not list its six lines: $(cat "$case/out.txt")"
 
 echo "installed-cli: a test export with everything in the config and data folders"
 case=$work/cli-installed

@@ -2,15 +2,18 @@
 # The installed window on the X display of DISPLAY (check-package.sh runs it under
 # xvfb-run), as a user who installed the package meets it:
 #   installed-window.sh ROOT WORK BASE_URL PASSPHRASE
-# ROOT holds the unpacked package; WORK is a scratch folder whose certs/ holds the test
-# certificates (the key encrypted with PASSPHRASE); BASE_URL is the local catalog
-# server's. Each case gets its own home, XDG_CONFIG_HOME and XDG_DATA_HOME below WORK and
-# starts the program from an empty working directory, with a stand-in for the desktop's
-# opener that notes the file it is given.
-#   1. No categories.txt: the message box that asks for it, and both folders made 0700.
-#   2. categories.txt, certificate and key in the config folder: the window opens; a click
-#      on the first category and on СТАРТ makes a test export whose log file and results
-#      store land in the data folder and whose workbook is handed to the opener.
+# ROOT is where the package is installed (/); WORK is a scratch folder whose certs/ holds
+# the test certificates (the key encrypted with PASSPHRASE); BASE_URL is the local catalog
+# server's. Each case gets its own home, XDG_CONFIG_HOME, XDG_DATA_HOME and temp folder
+# below WORK and starts the program from an empty working directory, with a stand-in for
+# the desktop's opener that notes the file it is given.
+#   1. No site (the package names none): the "Настройки" dialog comes first.
+#   2. No categories.txt: the message box that asks for it, and both folders made 0700.
+#   3. categories.txt, certificate and key in the config folder, the documents folder named
+#      in user-dirs.dirs: the window opens; a click on the first category and on СТАРТ
+#      makes a test export whose log file and results store land in the data folder and
+#      whose workbook lands in the documents folder's "Производители", with the user's
+#      usual mode, and is handed to the opener; nothing stays in the temp folder.
 # Every wait is bounded; the program is ended by its pid.
 set -euo pipefail
 root=$1
@@ -31,19 +34,20 @@ stop_program() {
 }
 trap stop_program EXIT
 
-# Starts the installed program for the case folder $1.
+# Starts the installed program for the case folder $1, with the site unless $2 is "no-site".
 start_program() {
-  local case=$1
-  mkdir -p "$case/home" "$case/cwd" "$case/bin"
+  local case=$1 site=(PRODUCER_SCRAPER_BASE_URL="$base")
+  [ "${2:-}" = no-site ] && site=()
+  mkdir -p "$case/home" "$case/cwd" "$case/bin" "$case/tmp"
   cat >"$case/bin/xdg-open" <<EOF
 #!/bin/sh
 printf '%s\n' "\$1" >> '$case/opened.txt'
 EOF
   chmod +x "$case/bin/xdg-open"
-  (cd "$case/cwd" && exec env HOME="$case/home" XDG_CONFIG_HOME="$case/config" \
-    XDG_DATA_HOME="$case/data" PATH="$case/bin:$PATH" QT_QPA_PLATFORM=xcb \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$case/no-bus" \
-    PRODUCER_SCRAPER_BASE_URL="$base" PRODUCER_SCRAPER_CA_FILE="$work/certs/ca.pem" \
+  (cd "$case/cwd" && umask 022 && exec env -u PRODUCER_SCRAPER_BASE_URL HOME="$case/home" \
+    XDG_CONFIG_HOME="$case/config" XDG_DATA_HOME="$case/data" TMPDIR="$case/tmp" \
+    PATH="$case/bin:$PATH" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="unix:path=$case/no-bus" \
+    "${site[@]}" PRODUCER_SCRAPER_CA_FILE="$work/certs/ca.pem" \
     PRODUCER_SCRAPER_KEY_PASSPHRASE="$passphrase" "$program" >"$case/program.out" 2>&1) &
   program_pid=$!
 }
@@ -62,6 +66,12 @@ window_named() {
 
 mode_of() { stat -c %a "$1"; }
 
+echo "installed-window: a first start without a site"
+case=$work/no-site
+start_program "$case" no-site
+window_named "Настройки" >/dev/null
+stop_program
+
 echo "installed-window: without categories.txt"
 case=$work/missing
 start_program "$case"
@@ -77,6 +87,8 @@ config=$case/config/producer-scraper
 mkdir -p "$config"
 printf 'Молочная продукция=%s/catalog/moloko\n' "$base" >"$config/categories.txt"
 cp "$work/certs/01cert.pem" "$work/certs/01key.pem" "$config/"
+printf 'XDG_DOCUMENTS_DIR="$HOME/Документы"\n' >"$case/config/user-dirs.dirs"
+results=$case/home/Документы/Производители
 start_program "$case"
 window=$(window_named "Парсер производителей")
 sleep 1  # the first paint
@@ -101,6 +113,11 @@ done
 grep -q 'ERROR_' "$log" && { cat "$log" >&2; fail "the run had failed fetches"; }
 opened=$(head -n 1 "$case/opened.txt" 2>/dev/null || true)
 [[ $opened == *.xlsx && -s $opened ]] || fail "the opener got no workbook: '$opened'"
+[[ $opened == "$results/Производители "*.xlsx ]] || fail "the workbook is not in $results: '$opened'"
+[ "$(mode_of "$opened")" = 644 ] || fail "the workbook's mode is $(mode_of "$opened"), not the usual 644"
+grep -qF ": Файл с результатами: $opened" "$log" || fail "the log does not name $opened"
+leftover=$(find "$case/tmp" -maxdepth 1 -name 'producer-scraper-*')
+[ -z "$leftover" ] || fail "the temp folder keeps $leftover"
 [ -f "$case/data/producer-scraper/runs.sqlite" ] || fail "no results store in the data folder"
 [ -z "$(ls -A "$case/cwd")" ] || fail "the program wrote into the working directory"
 stop_program

@@ -41,7 +41,7 @@ class TestRunView : public ResumeTimer {
   std::function<void()> onResumeTimer;
 
   // What the run is given.
-  RunInputs Inputs() const { return {selection, testExport}; }
+  RunInputs Inputs() const { return {selection, testExport, {}, {}}; }
   RunLogTap Tap();
   ResultsOpener Opener();
   // Whose lines Texts() gives.

@@ -48,6 +48,7 @@ TEST_F(JournalTest, AnInterruptedRunIsOfferedWithEverythingItCommitted) {
   EXPECT_TRUE(run->start.testExport);
   EXPECT_EQ(run->start.baseUrl, SampleStart().baseUrl);
   EXPECT_EQ(run->start.startedAt, At(0));
+  EXPECT_EQ(run->start.outputFile, SampleStart().outputFile);
   EXPECT_EQ(run->cardUrls, CardUrls(3));
   ASSERT_EQ(run->records.size(), 2u);
   EXPECT_EQ(run->records[0].position, 0);

@@ -69,6 +69,7 @@ TEST_F(MigrationTest, OffersTheInterruptedRunAndContinuesIt) {
   EXPECT_EQ(run->records[0].position, 1);
   EXPECT_EQ(run->records[0].fetchedAt, Millis(1700002100000));
   EXPECT_EQ(run->logLines.size(), 2u);
+  EXPECT_EQ(run->start.outputFile, "");  // named by no run of that version
 
   EXPECT_NO_NOTES(store->RunContinued(run->id));
   store->LogLine("Продолжаем прерванную выгрузку");

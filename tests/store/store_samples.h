@@ -19,7 +19,9 @@ inline RunStart SampleStart(int seconds = 0) {
   return {{"https://127.0.0.1:1/producers/milk", "https://127.0.0.1:1/producers/bread"},
           true,
           "https://127.0.0.1:1",
-          At(seconds)};
+          At(seconds),
+          false,
+          "/srv/exports/weekly.xlsx"};
 }
 
 inline std::string CardUrl(int number) {
