@@ -14,5 +14,6 @@ RunSetup ProgramRunSetup(const Settings& settings, const ProgramFolders& folders
   setup.fetch.caFile = settings.caFile;
   setup.fetch.proxyFile = ProxyFile(folders);
   setup.workbook = ResultsFolderWorkbooks(resultsFolder);
+  setup.reuseConnections = settings.reuseConnections;
   return setup;
 }

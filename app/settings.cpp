@@ -87,5 +87,6 @@ Settings EffectiveSettings(const SettingsValues& file, const fs::path& fileFolde
   if (file.key) settings.key = *file.key;
   if (file.resultsFolder) settings.resultsFolder = FromFile(*file.resultsFolder, fileFolder, home);
   settings.openResults = file.openResults.value_or(true);
+  settings.reuseConnections = file.reuseConnections.value_or(false);
   return settings;
 }

@@ -10,6 +10,7 @@
 //   key                                             [site] key; "01key.pem"
 //   resultsFolder                                   [results] folder; empty: the way's own
 //   openResults                                     [results] open; true
+//   reuseConnections                                [network] reuse_connections; false
 //
 // A relative ca_file or folder is taken from the settings file's folder ("~/" from the
 // home folder); a relative certificate or key is looked for where the program looks for
@@ -50,6 +51,7 @@ struct Settings {
   std::filesystem::path key = "01key.pem";
   std::filesystem::path resultsFolder;  // empty: the way's default (program_folders.h)
   bool openResults = true;
+  bool reuseConnections = false;  // a run keeps its connection to the site between pages
 };
 
 // Trailing slashes of a base URL are dropped: "https://host/" becomes "https://host".

@@ -11,6 +11,9 @@
 //   [results]
 //   folder = /path/to/folder               where the window puts its workbooks
 //   open = true                            whether it opens them (true or false)
+//   [network]
+//   reuse_connections = false              whether a run keeps its connection to the site
+//                                          between pages (true or false)
 //   [window]
 //   x = 120, y = 80, width = 874, height = 488, maximized = false   (one a line)
 //
@@ -57,6 +60,7 @@ struct SettingsValues {
   std::optional<std::string> key;
   std::optional<std::string> resultsFolder;
   std::optional<bool> openResults;
+  std::optional<bool> reuseConnections;
   std::optional<WindowPlace> window;
   bool operator==(const SettingsValues&) const = default;
 };

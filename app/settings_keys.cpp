@@ -94,6 +94,11 @@ constexpr SettingsKey kKeys[] = {
     {"results", "folder", Text<&Values::resultsFolder>, TakeText<&Values::resultsFolder>},
     {"results", "open", [](const Values& values) { return FlagText(values.openResults); },
      [](State& state, const std::string& value) { return TakeFlag(state.values.openResults, value); }},
+    {"network", "reuse_connections",
+     [](const Values& values) { return FlagText(values.reuseConnections); },
+     [](State& state, const std::string& value) {
+       return TakeFlag(state.values.reuseConnections, value);
+     }},
     {"window", "x", PlaceNumber<&WindowPlace::x>, TakePlaceNumber<&State::x, false>},
     {"window", "y", PlaceNumber<&WindowPlace::y>, TakePlaceNumber<&State::y, false>},
     {"window", "width", PlaceNumber<&WindowPlace::width>, TakePlaceNumber<&State::width, true>},

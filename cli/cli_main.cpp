@@ -80,7 +80,7 @@ int CliMain(int argc, char** argv, const CliTimings& timings) {
     setup.frontEnd = [&timings, reuse = parsed.request->reuseConnections](RunSetup& runs) {
       runs.fetch.timings = timings.fetch;
       runs.clock = timings.clock;
-      runs.reuseConnections = reuse;
+      runs.reuseConnections = runs.reuseConnections || reuse;  // the flag or the setting
     };
     ProgramSession session(*folders, std::move(setup), OpenDesktopKeyring());
     if (const std::optional<SessionNotice> notice = session.SettingsNotice()) output.Note(notice->text);

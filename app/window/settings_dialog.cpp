@@ -50,6 +50,8 @@ SettingsDialog::SettingsDialog(ProgramSession& session, bool firstStart, QWidget
       FolderEdit(new QLineEdit(this)),
       FolderPicker(new QPushButton(Q("Выбрать…"), this)),
       OpenResultsBox(new QCheckBox(Q("Открывать файл с результатами после выгрузки"), this)),
+      ReuseConnectionsBox(new QCheckBox(
+          Q("Держать соединение с сайтом между страницами (быстрее для далёкого сайта)"), this)),
       CheckButton(new QPushButton(Q("Проверить соединение"), this)),
       CheckAnswer(new QLabel(this)),
       SaveButton(new QPushButton(Q("Сохранить"), this)),
@@ -93,6 +95,7 @@ void SettingsDialog::FillFields() {
   fill(KeyEdit, file.key, std::nullopt, nullptr);
   fill(FolderEdit, file.resultsFolder, std::nullopt, nullptr);
   OpenResultsBox->setChecked(file.openResults.value_or(true));
+  ReuseConnectionsBox->setChecked(file.reuseConnections.value_or(false));
 
   SiteEdit->setPlaceholderText("https://catalog.example");
   NameEdit->setPlaceholderText(Q(session_.CurrentSettings().displayName));
@@ -116,6 +119,7 @@ void SettingsDialog::LayOut() {
   form->addRow(Q("Ключ:"), WithPicker(KeyEdit, KeyPicker, this));
   form->addRow(Q("Папка для результатов:"), WithPicker(FolderEdit, FolderPicker, this));
   form->addRow(QString(), OpenResultsBox);
+  form->addRow(QString(), ReuseConnectionsBox);
   auto* check = new QHBoxLayout;
   check->addWidget(CheckButton);
   check->addWidget(CheckAnswer, 1);
@@ -164,6 +168,8 @@ SettingsValues SettingsDialog::Edited() const {
     if (field->isEnabled()) values.*value = ValueOf(*field);
   const bool open = OpenResultsBox->isChecked();
   if (values.openResults || !open) values.openResults = open;  // true is the default
+  const bool reuse = ReuseConnectionsBox->isChecked();
+  if (values.reuseConnections || reuse) values.reuseConnections = reuse;  // false is the default
   return values;
 }
 
@@ -218,6 +224,8 @@ void SettingsDialog::accept() {
     if (edited.key != filled.key) values.key = edited.key;
     if (edited.resultsFolder != filled.resultsFolder) values.resultsFolder = edited.resultsFolder;
     if (edited.openResults != filled.openResults) values.openResults = edited.openResults;
+    if (edited.reuseConnections != filled.reuseConnections)
+      values.reuseConnections = edited.reuseConnections;
   });
   if (failure) {
     ShowCentredMessage("Настройки", *failure, QMessageBox::Critical);

@@ -2,7 +2,8 @@
 // are the site's address (https only, checked as it is typed: what is wrong shows below
 // it, and neither saving nor the check goes until it is right), the site's display name,
 // the extra CA file, the client certificate and key (each with a file picker), the results
-// folder (with a folder picker) and whether the workbook is opened; "Проверить
+// folder (with a folder picker), whether the workbook is opened and whether a run keeps
+// its connection to the site between pages; "Проверить
 // соединение" makes one GET of the address with the certificate (asking for the key's
 // pass phrase when the key needs one) and shows the answer below it. A value that an
 // environment variable fixes is shown, greyed out, with the variable's name. "Сохранить"
@@ -53,6 +54,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* const FolderEdit;
   QPushButton* const FolderPicker;
   QCheckBox* const OpenResultsBox;
+  QCheckBox* const ReuseConnectionsBox;
   QPushButton* const CheckButton;
   QLabel* const CheckAnswer;
   QPushButton* const SaveButton;

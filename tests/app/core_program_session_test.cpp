@@ -297,6 +297,29 @@ TEST_F(SessionTest, TheConnectionCheckAsksForThePassphraseWhenTheKeyNeedsOne) {
   EXPECT_TRUE(none.questions.empty());
 }
 
+// [network] reuse_connections decides whether a run keeps its connection between pages: off
+// (as without it) every page opens its own; on, the run says so and a handful serve it.
+TEST_F(SessionTest, TheNetworkSettingDecidesWhetherARunKeepsItsConnections) {
+  WriteSettings();
+  ProgramSession& session = Session();
+  const std::vector<std::string> apart = RunToTheEnd(session, {server.Url("/catalog/c0")});
+  const int requests = static_cast<int>(server.Requests().size());
+  const int connectionsApart = server.ConnectionCount();
+  EXPECT_FALSE(Has(apart, "Соединение с сайтом держится между страницами"));
+  EXPECT_EQ(connectionsApart, requests);
+
+  ASSERT_EQ(session.SaveSettings([](SettingsValues& values) { values.reuseConnections = true; }),
+            std::nullopt);
+  EXPECT_NE(ReadBytes(program.path() / "settings.ini").find("[network]\nreuse_connections = true\n"),
+            std::string::npos);
+  const std::vector<std::string> kept = RunToTheEnd(session, {server.Url("/catalog/c0")});
+  EXPECT_TRUE(Has(kept, ": Соединение с сайтом держится между страницами"));
+  EXPECT_EQ(static_cast<int>(server.Requests().size()) - requests, requests);
+  EXPECT_EQ(requests, 3);  // the listing page and two cards
+  EXPECT_LT(server.ConnectionCount() - connectionsApart, requests);
+  EXPECT_TRUE(Session().CurrentSettings().reuseConnections);  // the next start's too
+}
+
 // The window's workbook: in the results folder, named as the command line names it, with
 // the user's usual mode, and opened; the log names it.
 TEST_F(SessionTest, TheWorkbookLandsInTheResultsFolderAndIsOpened) {

@@ -51,6 +51,7 @@ TEST(Settings, TheBuildsDefaultsServeWhatNothingGives) {
   EXPECT_EQ(settings.key, "01key.pem");
   EXPECT_TRUE(settings.resultsFolder.empty());
   EXPECT_TRUE(settings.openResults);
+  EXPECT_FALSE(settings.reuseConnections);
 }
 
 constexpr const char* kFullFile =
@@ -64,6 +65,8 @@ constexpr const char* kFullFile =
     "[results]\r\n"
     "folder = ~/Выгрузки; за неделю\r\n"
     "open = false\r\n"
+    "[network]\r\n"
+    "reuse_connections = true\r\n"
     "[window]\r\n"
     "x = -20\r\ny = 40\r\nwidth = 900\r\nheight = 500\r\nmaximized = yes\r\n"
     "[later]\r\n"
@@ -85,6 +88,7 @@ TEST(Settings, AGoodFileGivesEveryValueAndTheEnvironmentWins) {
   EXPECT_EQ(fromFile.key, "/keys/02key.pem");
   EXPECT_EQ(fromFile.resultsFolder, "/home/u/Выгрузки; за неделю");
   EXPECT_FALSE(fromFile.openResults);
+  EXPECT_TRUE(fromFile.reuseConnections);
 
   EnvironmentSettings environment;
   environment.baseUrl = "https://mirror.example:8443";

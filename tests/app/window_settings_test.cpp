@@ -106,6 +106,10 @@ TEST_F(WindowSettings, TheDialogWritesWhatTheNextStartReads) {
     dialog.KeyEdit->setText("/keys/my-key.pem");
     dialog.FolderEdit->setText("Выгрузки");
     dialog.OpenResultsBox->setChecked(false);
+    EXPECT_FALSE(dialog.ReuseConnectionsBox->isChecked());
+    EXPECT_EQ(dialog.ReuseConnectionsBox->text().toStdString(),
+              "Держать соединение с сайтом между страницами (быстрее для далёкого сайта)");
+    dialog.ReuseConnectionsBox->setChecked(true);
     dialog.SaveButton->click();
   });
   form->SettingsButton->click();
@@ -122,6 +126,7 @@ TEST_F(WindowSettings, TheDialogWritesWhatTheNextStartReads) {
   EXPECT_EQ(settings.key, "/keys/my-key.pem");
   EXPECT_EQ(settings.resultsFolder, folder.path() / "Выгрузки");
   EXPECT_FALSE(settings.openResults);
+  EXPECT_TRUE(settings.reuseConnections);
   EXPECT_TRUE(settings.caFile.empty());
   std::ifstream file(folder.path() / "settings.ini");
   const std::string written{std::istreambuf_iterator<char>(file), {}};

@@ -107,18 +107,34 @@ TEST_F(CliRun, ATestExportWritesTheFirstFiveCards) {
             5);
 }
 
-// Asked to keep the connection, the run says so after its start line and loads every
-// page over one connection.
+// Asked to keep the connection (by the flag or by the settings file), the run says so
+// after its start line and loads every page over one connection.
 TEST_F(CliRun, KeepsTheConnectionBetweenPagesWhenAsked) {
   Serve(MakeCatalog({6}, 3));
-  ASSERT_EQ(Run({"run", "--reuse-connections", "--output", "k.csv", "0"}), 0) << Last().Errors();
-  EXPECT_EQ(ReadCsv(cwd / "k.csv").rows.size(), 7u);
-  const std::vector<std::string> lines = Lines(Last().Output());
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_TRUE(EndsWith(lines[0], kStarted)) << lines[0];
-  EXPECT_TRUE(EndsWith(lines[1], ": Соединение с сайтом держится между страницами")) << lines[1];
-  EXPECT_EQ(Targets().size(), 8u);
-  EXPECT_EQ(server.ConnectionCount(), 1);
+  struct Asked {
+    const char* how;
+    std::vector<std::string> arguments;
+    const char* settings;
+  };
+  const Asked table[] = {
+      {"flag", {"run", "--reuse-connections", "--output", "k0.csv", "0"}, ""},
+      {"setting", {"run", "--output", "k1.csv", "0"}, "[network]\nreuse_connections = true\n"},
+  };
+  int connections = 0;
+  for (const Asked& asked : table) {
+    SCOPED_TRACE(asked.how);
+    std::ofstream(dir / "settings.ini") << asked.settings;
+    const std::size_t requests = Targets().size();
+    ASSERT_EQ(Run(asked.arguments), 0) << Last().Errors();
+    EXPECT_EQ(ReadCsv(cwd / asked.arguments[asked.arguments.size() - 2]).rows.size(), 7u);
+    const std::vector<std::string> lines = Lines(Last().Output());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(EndsWith(lines[0], kStarted)) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[1], ": Соединение с сайтом держится между страницами")) << lines[1];
+    EXPECT_EQ(Targets().size() - requests, 8u);
+    EXPECT_EQ(server.ConnectionCount() - connections, 1);
+    connections = server.ConnectionCount();
+  }
 }
 
 // The progress line is drawn on standard error when it is a terminal, redrawn in place,
