@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_catalog.h"
@@ -208,10 +209,20 @@ void SlowSite(int listingPages) {
 
 }  // namespace
 
-int main() {
+// With no arguments every figure; else only those named: "slow", "parser", "whole" (the
+// whole runs), so that a profiler can be pointed at one of them.
+int main(int argc, char** argv) {
   CurlGlobal curl;
-  SlowSite(5);
-  ParserFigures();
+  const auto wanted = [argc, argv](std::string_view name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i) {
+      if (name == argv[i]) return true;
+    }
+    return false;
+  };
+  if (wanted("slow")) SlowSite(5);
+  if (wanted("parser")) ParserFigures();
+  if (!wanted("whole")) return 0;
   for (const int pages : {2, 4}) {
     WholeRun(pages, false);
     WholeRun(pages, true);
