@@ -23,8 +23,10 @@
 #include "bench/bench_catalog.h"
 #include "bench/openssl_floor.h"
 #include "bench/process_usage.h"
+#include "bench/timed_workers.h"
 #include "bench/tls_group.h"
 #include "fetch/curl_global.h"
+#include "fetch/scraping_thread.h"
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
@@ -170,7 +172,8 @@ void WholeRun(int pagesPerCategory, bool withStore) {
 
 // A site that takes 0.4 s for every page (a slow or far server): one category, so that
 // every page waits for the one before. The floor is the sum over pages of the larger of
-// the pacing (two loop sleeps) and the page's own time.
+// the pacing (two loop sleeps) and the page's own time, as its worker measured it (from
+// its start to its registration), beside the floor of 0.4 s a page.
 void SlowSite(int listingPages) {
   constexpr auto kPageTime = std::chrono::milliseconds(400);
   const Catalog catalog = BenchCatalog(1, listingPages);
@@ -190,6 +193,8 @@ void SlowSite(int listingPages) {
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logFolder.path() / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
+  TimedWorkers timed;
+  setup.workers = timed.Wrap(TScrapingThread::Create);
 
   const int pages = listingPages * (1 + kBenchProducersPerPage);
   const auto start = Clock::now();
@@ -200,11 +205,17 @@ void SlowSite(int listingPages) {
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double floor =
-      pages * std::max(2 * 0.100, std::chrono::duration<double>(kPageTime).count());
-  std::printf("slow site (every page 0.4 s), %d pages in one category: wall %.2f s, floor "
-              "%.2f s (%+.2f%%; goal: within 2%%)\n",
-              pages, wall, floor, (wall / floor - 1) * 100);
+  run.reset();
+  const std::vector<TimedWorkers::Page> fetched = timed.Pages();
+  const double floor = timed.Floor(2 * setup.clock.loopSleep).count();
+  double own = 0;
+  for (const TimedWorkers::Page& page : fetched) own += page.Own().count();
+  const double plain = pages * std::chrono::duration<double>(kPageTime).count();
+  std::printf("slow site (every page 0.4 s), %d pages in one category (%zu fetched, their own "
+              "time %.3f s on average): wall %.2f s, floor %.2f s (%+.2f%%; goal: within 2%%); "
+              "against %d x 0.4 s %+.2f%%\n",
+              pages, fetched.size(), fetched.empty() ? 0.0 : own / static_cast<double>(fetched.size()),
+              wall, floor, (wall / floor - 1) * 100, pages, (wall / plain - 1) * 100);
 }
 
 }  // namespace
