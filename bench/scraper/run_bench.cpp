@@ -162,10 +162,16 @@ void WholeRun(int pagesPerCategory, bool withStore) {
               static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
-  if (const std::optional<double> floorMs = OpensslConnectionMilliseconds(server.Port())) {
+  const std::optional<double> floorMs = OpensslConnectionMilliseconds(server.Port());
+  if (floorMs) {
     std::printf("  a new TLS connection by OpenSSL's own client (s_time -new): %.2f ms CPU; "
                 "the run's page %.2f x that (goal: at most 1.5)\n",
                 *floorMs, cpu * 1000 / pages / *floorMs);
+  }
+  if (const std::optional<double> pacedMs = PacedOpensslConnectionMilliseconds(server.Port())) {
+    std::printf("  the same by OpenSSL's client code, one every 0.2 s on a thread of its own as "
+                "the run's pages: %.2f ms CPU (%.2f x s_time's); the run's page %.2f x that\n",
+                *pacedMs, floorMs ? *pacedMs / *floorMs : 0.0, cpu * 1000 / pages / *pacedMs);
   }
   for (const std::filesystem::path& file : shown) std::filesystem::remove_all(file.parent_path());
 }
