@@ -8,8 +8,6 @@
 // child process whose output is read.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -23,6 +21,7 @@
 
 #include "base/file_descriptor.h"
 #include "bench/process_usage.h"
+#include "tests/support/loopback_address.h"
 #include "tests/support/test_certs.h"
 
 // The CPU milliseconds per connection of `openssl s_time -new` for `seconds` against the
@@ -55,12 +54,9 @@ inline std::optional<double> OpensslConnectionMilliseconds(int port, int seconds
 // when it failed.
 inline bool OpensslConnection(SSL_CTX* context, int port) {
   const FileDescriptor socketFd(socket(AF_INET, SOCK_STREAM, 0));
-  if (socketFd.get() < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  const sockaddr_in address = LoopbackAddress(port);
+  if (socketFd.get() < 0 ||
+      connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return false;
   }
   const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context), SSL_free);
