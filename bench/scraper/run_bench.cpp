@@ -17,13 +17,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_catalog.h"
 #include "bench/openssl_floor.h"
 #include "bench/process_usage.h"
+#include "bench/timed_workers.h"
 #include "bench/tls_group.h"
 #include "fetch/curl_global.h"
+#include "fetch/scraping_thread.h"
 #include "scraper/card_parser.h"
 #include "scraper/listing_page.h"
 #include "scraper/scraper.h"
@@ -159,17 +162,24 @@ void WholeRun(int pagesPerCategory, bool withStore) {
               static_cast<double>(switches) / pages, peakAfter, peakAfter - peakBefore,
               static_cast<double>(residentGrowth) / 1024.0 * 1000.0 / cards);
   std::printf("  TLS key exchange: %s\n", NegotiatedTlsGroup(server.Port()).c_str());
-  if (const std::optional<double> floorMs = OpensslConnectionMilliseconds(server.Port())) {
+  const std::optional<double> floorMs = OpensslConnectionMilliseconds(server.Port());
+  if (floorMs) {
     std::printf("  a new TLS connection by OpenSSL's own client (s_time -new): %.2f ms CPU; "
                 "the run's page %.2f x that (goal: at most 1.5)\n",
                 *floorMs, cpu * 1000 / pages / *floorMs);
+  }
+  if (const std::optional<double> pacedMs = PacedOpensslConnectionMilliseconds(server.Port())) {
+    std::printf("  the same by OpenSSL's client code, one every 0.2 s on a thread of its own as "
+                "the run's pages: %.2f ms CPU (%.2f x s_time's); the run's page %.2f x that\n",
+                *pacedMs, floorMs ? *pacedMs / *floorMs : 0.0, cpu * 1000 / pages / *pacedMs);
   }
   for (const std::filesystem::path& file : shown) std::filesystem::remove_all(file.parent_path());
 }
 
 // A site that takes 0.4 s for every page (a slow or far server): one category, so that
 // every page waits for the one before. The floor is the sum over pages of the larger of
-// the pacing (two loop sleeps) and the page's own time.
+// the pacing (two loop sleeps) and the page's own time, as its worker measured it (from
+// its start to its registration), beside the floor of 0.4 s a page.
 void SlowSite(int listingPages) {
   constexpr auto kPageTime = std::chrono::milliseconds(400);
   const Catalog catalog = BenchCatalog(1, listingPages);
@@ -189,6 +199,8 @@ void SlowSite(int listingPages) {
   setup.fetch = TestClientFetchConfig();
   setup.fetch.proxyFile = logFolder.path() / "no-proxy.txt";
   setup.workbook = [](WorkbookLog log) { return std::make_unique<XlsxResultsWorkbook>(std::move(log)); };
+  TimedWorkers timed;
+  setup.workers = timed.Wrap(TScrapingThread::Create);
 
   const int pages = listingPages * (1 + kBenchProducersPerPage);
   const auto start = Clock::now();
@@ -199,19 +211,35 @@ void SlowSite(int listingPages) {
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double floor =
-      pages * std::max(2 * 0.100, std::chrono::duration<double>(kPageTime).count());
-  std::printf("slow site (every page 0.4 s), %d pages in one category: wall %.2f s, floor "
-              "%.2f s (%+.2f%%; goal: within 2%%)\n",
-              pages, wall, floor, (wall / floor - 1) * 100);
+  run.reset();
+  const std::vector<TimedWorkers::Page> fetched = timed.Pages();
+  const double floor = timed.Floor(2 * setup.clock.loopSleep).count();
+  double own = 0;
+  for (const TimedWorkers::Page& page : fetched) own += page.Own().count();
+  const double plain = pages * std::chrono::duration<double>(kPageTime).count();
+  std::printf("slow site (every page 0.4 s), %d pages in one category (%zu fetched, their own "
+              "time %.3f s on average): wall %.2f s, floor %.2f s (%+.2f%%; goal: within 2%%); "
+              "against %d x 0.4 s %+.2f%%\n",
+              pages, fetched.size(), fetched.empty() ? 0.0 : own / static_cast<double>(fetched.size()),
+              wall, floor, (wall / floor - 1) * 100, pages, (wall / plain - 1) * 100);
 }
 
 }  // namespace
 
-int main() {
+// With no arguments every figure; else only those named: "slow", "parser", "whole" (the
+// whole runs), so that a profiler can be pointed at one of them.
+int main(int argc, char** argv) {
   CurlGlobal curl;
-  SlowSite(5);
-  ParserFigures();
+  const auto wanted = [argc, argv](std::string_view name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i) {
+      if (name == argv[i]) return true;
+    }
+    return false;
+  };
+  if (wanted("slow")) SlowSite(5);
+  if (wanted("parser")) ParserFigures();
+  if (!wanted("whole")) return 0;
   for (const int pages : {2, 4}) {
     WholeRun(pages, false);
     WholeRun(pages, true);

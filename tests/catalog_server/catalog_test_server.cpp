@@ -399,6 +399,9 @@ CatalogTestServer::CatalogTestServer(const ServerTlsFiles& files, int port,
   static const unsigned char kSessionContext[] = "catalog-test-server";
   SSL_CTX_set_session_id_context(s.server.ssl_context(), kSessionContext,
                                  sizeof kSessionContext - 1);
+  // Each segment goes out at once, as web servers send their answers: otherwise the body,
+  // written after the header, waits for the client's delayed acknowledgement (40 ms).
+  s.server.set_tcp_nodelay(true);
   s.server.set_read_timeout(std::chrono::seconds(5));
   s.server.set_keep_alive_timeout(idleTimeout.count());
   s.server.set_keep_alive_max_count(std::numeric_limits<int>::max());

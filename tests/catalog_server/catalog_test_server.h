@@ -13,9 +13,10 @@
 //
 // A target without a page gets 404 "Not Found" with a small HTML body.
 //
-// Connections: the server answers any number of requests on a connection and closes it
-// when it has been idle for `idleTimeout`; it counts the TCP connections it accepted and
-// the TLS handshakes that resumed a session. CloseConnectionsAfter(n) makes it close each
+// Connections: the server sends without delay (TCP_NODELAY, as web servers do), answers
+// any number of requests on a connection and closes it when it has been idle for
+// `idleTimeout`; it counts the TCP connections it accepted and the TLS handshakes that
+// resumed a session. CloseConnectionsAfter(n) makes it close each
 // connection, without a word, right after the n-th answer on it: the answer is complete,
 // announces no close, and no TLS close alert follows.
 #pragma once
