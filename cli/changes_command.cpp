@@ -5,7 +5,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "cli/cli_commands.h"
 #include "cli/delivered_workbook.h"
@@ -158,14 +157,8 @@ bool WriteWorkbook(const OutputFile& output, const CliContext& context, ResultsS
 
 int ChangesCommand(const CliRequest& request, const CliContext& context) {
   std::optional<OutputFile> output;
-  if (!request.output.empty()) {
-    auto chosen = ChooseOutputFile(request.output, std::chrono::system_clock::now());
-    if (const auto* error = std::get_if<std::string>(&chosen)) {
-      context.output.Note(*error);
-      return kExitBadSetUp;
-    }
-    output = std::get<OutputFile>(chosen);
-  }
+  if (!request.output.empty() && !(output = CheckedOutputFile(request.output, context)))
+    return kExitBadSetUp;
   const FolderStore opened = OpenFolderStore(context);
   if (!opened.store) return kExitBadSetUp;
   ResultsStore& store = *opened.store;

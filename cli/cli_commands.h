@@ -15,6 +15,7 @@
 #include "app/program_session.h"
 #include "cli/command_line.h"
 #include "cli/console_output.h"
+#include "cli/output_file.h"
 
 struct CliContext {
   ConsoleOutput& output;
@@ -31,6 +32,10 @@ struct CliContext {
 bool PlaceAccepted(const CliContext& context);
 // categories.txt of the folder; none when it is missing or unreadable.
 std::optional<std::vector<CategoryEntry>> ReadCategories(const CliContext& context);
+// The output file `given` (empty: the default name) as ChooseOutputFile checks it; none
+// when it cannot be written.
+std::optional<OutputFile> CheckedOutputFile(const std::filesystem::path& given,
+                                            const CliContext& context);
 
 int CategoriesCommand(const CliContext& context);
 int RunCommand(const CliRequest& request, const CliContext& context);

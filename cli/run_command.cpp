@@ -127,6 +127,8 @@ int RunToItsEnd(const CliRequest& request, const CliContext& context, RunRequest
   return ExitStatusOf(end, request.strict, undelivered);
 }
 
+}  // namespace
+
 std::optional<OutputFile> CheckedOutputFile(const std::filesystem::path& output,
                                             const CliContext& context) {
   auto chosen = ChooseOutputFile(output, std::chrono::system_clock::now());
@@ -136,8 +138,6 @@ std::optional<OutputFile> CheckedOutputFile(const std::filesystem::path& output,
   }
   return std::get<OutputFile>(chosen);
 }
-
-}  // namespace
 
 int RunCommand(const CliRequest& request, const CliContext& context) {
   if (!PlaceAccepted(context)) return kExitBadSetUp;

@@ -2,7 +2,6 @@
 // records into a results file, forget deletes a run from the store.
 #include <iostream>
 #include <memory>
-#include <variant>
 
 #include "app/run_history.h"
 #include "cli/cli_commands.h"
@@ -54,12 +53,8 @@ int RunsCommand(const CliContext& context) {
 }
 
 int ExportCommand(const CliRequest& request, const CliContext& context) {
-  const auto chosen = ChooseOutputFile(request.output, std::chrono::system_clock::now());
-  if (const auto* error = std::get_if<std::string>(&chosen)) {
-    context.output.Note(*error);
-    return kExitBadSetUp;
-  }
-  const OutputFile output = std::get<OutputFile>(chosen);
+  const std::optional<OutputFile> output = CheckedOutputFile(request.output, context);
+  if (!output) return kExitBadSetUp;
   const FolderStore opened = OpenFolderStore(context);
   if (!opened.store) return kExitBadSetUp;
   const std::string run = std::to_string(request.runId);
@@ -71,9 +66,9 @@ int ExportCommand(const CliRequest& request, const CliContext& context) {
   }
 
   const std::filesystem::path written = WriteRecordsWorkbook(
-      *records, [&output](WorkbookLog log) { return OutputWorkbook(output, std::move(log)); },
+      *records, [&output](WorkbookLog log) { return OutputWorkbook(*output, std::move(log)); },
       ResultsUse::Named, [&context](const std::string& text) { context.output.Note(text); });
-  if (written != output.path) return kExitPagesLost;  // the log function has said why
+  if (written != output->path) return kExitPagesLost;  // the log function has said why
   std::cout << "Записей: " << records->size() << ", файл: " << written.string() << '\n';
   std::cout.flush();
   return kExitAllLoaded;
