@@ -18,12 +18,6 @@ namespace {
 
 const std::string kCardLoaded = "/producers/maker-0-";
 
-std::vector<std::vector<std::string>> DataRows(const fs::path& csv) {
-  const ReadCsvFile read = ReadCsv(csv);
-  if (read.rows.empty()) return {};
-  return {read.rows.begin() + 1, read.rows.end()};
-}
-
 class CliResume : public CliTest, public testing::WithParamInterface<int> {};
 
 // One category, whose pages come one after the other, so its card list has one order:

@@ -17,12 +17,6 @@ namespace {
 
 const std::string kCardLoaded = "/producers/maker-0-";  // and then ": успешно"
 
-std::vector<std::vector<std::string>> DataRowsOf(const fs::path& csv) {
-  const ReadCsvFile read = ReadCsv(csv);
-  if (read.rows.empty()) return {};
-  return {read.rows.begin() + 1, read.rows.end()};
-}
-
 int CountLines(const std::string& output, const std::string& end) {
   const std::vector<std::string> lines = Lines(output);
   return static_cast<int>(std::count_if(lines.begin(), lines.end(),
@@ -76,7 +70,7 @@ TEST_F(CliSignal, AFileSizeLimitStopsTheStoreNotTheProgram) {
   const std::string output = Last().Output();
   const std::string notSaved = ": Результаты не сохраняются в " + (dir / "runs.sqlite").string();
   EXPECT_EQ(Occurrences(output, notSaved), 1) << output;
-  EXPECT_EQ(DataRowsOf(cwd / "limited.csv"), RowsLoaded(output));
+  EXPECT_EQ(DataRows(cwd / "limited.csv"), RowsLoaded(output));
   EXPECT_EQ(RowsLoaded(output).size(), 40u);
   const std::vector<fs::path> logs = LogFiles(dir);
   ASSERT_EQ(logs.size(), 1u);

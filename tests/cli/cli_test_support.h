@@ -25,6 +25,13 @@
 
 inline constexpr std::chrono::seconds kRunBound{120};
 
+// The rows of a CSV results file below its header (none for a file without one).
+inline std::vector<std::vector<std::string>> DataRows(const std::filesystem::path& csv) {
+  const ReadCsvFile read = ReadCsv(csv);
+  if (read.rows.empty()) return {};
+  return {read.rows.begin() + 1, read.rows.end()};
+}
+
 class CliTest : public testing::Test {
  public:
   CliTest() {
