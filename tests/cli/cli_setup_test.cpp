@@ -38,15 +38,9 @@ void LeaveAnInterruptedRun(CliTest& fixture, std::map<std::string, std::string>&
 }
 
 // A store with an interrupted run, its first page then overwritten.
-void DamageTheStore(CliTest& fixture, std::map<std::string, std::string>&) {
-  const fs::path file = fixture.dir / "runs.sqlite";
-  {
-    StoreResult<std::unique_ptr<ResultsStore>> store = ResultsStore::Open(file);
-    ASSERT_TRUE(store) << store.reason();
-    (void)(*store)->RunStarted(
-        {{"https://127.0.0.1:1/catalog/c0"}, false, "https://127.0.0.1:1", {}, {}});
-  }
-  std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+void DamageTheStore(CliTest& fixture, std::map<std::string, std::string>& environment) {
+  LeaveAnInterruptedRun(fixture, environment);
+  std::fstream bytes(fixture.dir / "runs.sqlite", std::ios::in | std::ios::out | std::ios::binary);
   bytes.seekp(100);
   bytes.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
 }
