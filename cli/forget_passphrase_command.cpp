@@ -4,7 +4,7 @@
 #include "cli/cli_commands.h"
 
 int ForgetPassphraseCommand(const CliContext& context) {
-  const std::filesystem::path keyFile = KeyringKeyName(FindClientIdentity(context.folders()).keyFile);
+  const std::filesystem::path keyFile = KeyringKeyName(context.session.RunTemplate().fetch.keyFile);
   const std::unique_ptr<Keyring> keyring = OpenDesktopKeyring();
   if (!keyring->Available()) {
     context.output.Note(

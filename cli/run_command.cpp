@@ -49,7 +49,7 @@ bool ReadPrompt(const CliRequest& request, const CliContext& context,
 void TellRefusal(const std::string& refusal, const std::optional<PassphraseFilePrompt>& prompt,
                  const CliContext& context) {
   if (prompt && prompt->Refused()) {
-    const std::filesystem::path keyFile = FindClientIdentity(context.folders()).keyFile;
+    const std::filesystem::path& keyFile = context.session.RunTemplate().fetch.keyFile;
     context.output.Note(Sentence(messages::kNoRunPassphraseWrong) +
                         OneLine(KeyringKeyName(keyFile).string()) + " (--passphrase-file)");
     return;

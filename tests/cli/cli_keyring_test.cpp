@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "app/key_unlock.h"
 #include "app/keyring.h"
@@ -41,6 +42,20 @@ TEST_F(CliKeyring, ARememberedPassphraseOpensTheKeyUntilItIsForgotten) {
 
   EXPECT_EQ(Run({"run", "--output", "none.csv", "0"}, OnTheBus()), 2);
   EXPECT_NE(Last().Errors().find("Не задан пароль к ключу"), std::string::npos) << Last().Errors();
+}
+
+// The key the settings file names is the one whose pass phrase goes.
+TEST_F(CliKeyring, ForgetsThePassphraseOfTheKeyTheSettingsName) {
+  std::filesystem::copy_file(cwd / "01key.pem", cwd / "mykey.pem");
+  std::ofstream(dir / "settings.ini") << "[site]\nkey = mykey.pem\n";
+  const std::filesystem::path named = KeyringKeyName(cwd / "mykey.pem");
+  ASSERT_TRUE(keyring->Store(named, SharedSecret::Copy(TestKeyPassphrase())));
+  ASSERT_TRUE(keyring->Store(keyName, SharedSecret::Copy(TestKeyPassphrase())));
+  ASSERT_EQ(Run({"forget-passphrase"}, OnTheBus()), 0) << Last().Errors();
+  EXPECT_NE(Last().Errors().find(named.string() + "» забыт"), std::string::npos) << Last().Errors();
+  EXPECT_TRUE(keyring->Lookup(named).Empty());
+  EXPECT_FALSE(keyring->Lookup(keyName).Empty());
+  ASSERT_TRUE(keyring->Clear(keyName));
 }
 
 TEST_F(CliKeyring, ForgettingWithoutAKeyringSaysSo) {

@@ -160,6 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
                   WriteOwnerOnly(fixture.root.path() / "pass", "wrong\n",
                                  fs::perms::owner_read | fs::perms::owner_write);
                 }},
+        // The key the settings file names is the one the refusal names.
+        Refusal{"AWrongPassphraseFileForTheKeyOfTheSettings",
+                {"run", "--passphrase-file", "../pass", "--output", "new.csv", "0"},
+                "mykey.pem (--passphrase-file)",
+                [](CliTest& fixture, auto& env) {
+                  env.erase("PRODUCER_SCRAPER_KEY_PASSPHRASE");
+                  fs::rename(fixture.cwd / "01key.pem", fixture.cwd / "mykey.pem");
+                  std::ofstream(fixture.dir / "settings.ini") << "[site]\nkey = mykey.pem\n";
+                  WriteOwnerOnly(fixture.root.path() / "pass", "wrong\n",
+                                 fs::perms::owner_read | fs::perms::owner_write);
+                }},
         Refusal{"NoPassphraseFile",
                 {"run", "--passphrase-file", "../none", "0"},
                 "Не удалось открыть файл с паролем",
