@@ -60,6 +60,8 @@ TMainForm::TMainForm(MainFormSetup setup)
           Q(ApplicationTitle(DisplayName())),
           [this](const std::optional<std::filesystem::path>& results) { ActOnNotice(results); },
           this)) {
+  if (!setup_.readCategories)
+    setup_.readCategories = [session = setup_.session] { return session->ReadCategories(); };
   setWindowTitle(Q(ApplicationTitle(DisplayName())));
   SetUpControls();
   SetUpTabOrder();
@@ -288,8 +290,7 @@ void TMainForm::ReloadCatsList() {
     return;
   }
   reloadPending_ = false;
-  const CategoryList list =
-      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  const CategoryList list = setup_.readCategories();
   if (list.missing) {
     CatsListBox->ShowEntries({});
   } else if (list.loaded && list.entries != CatsListBox->Entries()) {
@@ -298,8 +299,7 @@ void TMainForm::ReloadCatsList() {
 }
 
 void TMainForm::LoadCatsList() {
-  const CategoryList list =
-      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  const CategoryList list = setup_.readCategories();
   if (list.loaded) {
     CatsListBox->ShowEntries(list.entries);
   } else if (list.notice) {
@@ -337,9 +337,6 @@ void TMainForm::HistoryButtonClick() {
     RunHistorySetup history;
     history.runs = storedRuns_.get();
     history.readCategories = setup_.readCategories;
-    if (!history.readCategories) {
-      history.readCategories = [session = setup_.session] { return session->ReadCategories(); };
-    }
     history.continueRun = [this](std::shared_ptr<const InterruptedRun> run) {
       ContinueClaimedRun(std::move(run));
     };
