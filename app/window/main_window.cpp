@@ -11,6 +11,7 @@
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
 #include "app/window/passphrase_dialog.h"
+#include "app/window/qt_text.h"
 #include "app/window/settings_dialog.h"
 #include "app/window/window_fonts.h"
 #include "base/log_timestamp.h"
@@ -19,10 +20,6 @@
 namespace {
 
 constexpr char kCaptionPrefix[] = "Парсер производителей с сайта ";
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
