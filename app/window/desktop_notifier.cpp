@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "app/program_version.h"
+#include "app/window/qt_text.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void DesktopNotifier::Show(const RunNotice& notice) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   const QStringList actions{kDefaultAction, QString::fromUtf8("Открыть")};
   call << applicationName_ << uint{0} << QString() << Q(notice.summary) << Q(notice.body) << actions
-       << QVariantMap{{QStringLiteral("desktop-entry"), Q(std::string(DesktopEntryId()))}} << -1;
+       << QVariantMap{{QStringLiteral("desktop-entry"), Q(DesktopEntryId())}} << -1;
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, results = notice.results](QDBusPendingCallWatcher* finished) {

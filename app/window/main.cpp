@@ -21,15 +21,12 @@
 #include "app/settings.h"
 #include "app/window/main_window.h"
 #include "app/window/message_box.h"
+#include "app/window/qt_text.h"
 #include "app/window/termination_signals.h"
 #include "base/log_timestamp.h"
 #include "fetch/curl_global.h"
 
 namespace {
-
-QString QUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int RunWindow(EnvironmentSettings environment) {
   // Installed in the install prefix's bin folder, else portable; an installed program's
@@ -78,9 +75,9 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("producer-scraper");
-  QApplication::setApplicationVersion(QUtf8(ProgramVersion()));
+  QApplication::setApplicationVersion(Q(ProgramVersion()));
   // Names the desktop entry, so that the desktop shows the window with the program's icon.
-  QGuiApplication::setDesktopFileName(QUtf8(DesktopEntryId()));
+  QGuiApplication::setDesktopFileName(Q(DesktopEntryId()));
   try {
     return RunWindow(std::move(environment));
   } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "app/window/anchored_geometry.h"
 #include "app/window/message_box.h"
 #include "app/window/passphrase_dialog.h"
+#include "app/window/qt_text.h"
 #include "app/window/settings_dialog.h"
 #include "app/window/window_fonts.h"
 #include "base/log_timestamp.h"
@@ -19,10 +20,6 @@
 namespace {
 
 constexpr char kCaptionPrefix[] = "Парсер производителей с сайта ";
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -60,6 +57,8 @@ TMainForm::TMainForm(MainFormSetup setup)
           Q(ApplicationTitle(DisplayName())),
           [this](const std::optional<std::filesystem::path>& results) { ActOnNotice(results); },
           this)) {
+  if (!setup_.readCategories)
+    setup_.readCategories = [session = setup_.session] { return session->ReadCategories(); };
   setWindowTitle(Q(ApplicationTitle(DisplayName())));
   SetUpControls();
   SetUpTabOrder();
@@ -288,8 +287,7 @@ void TMainForm::ReloadCatsList() {
     return;
   }
   reloadPending_ = false;
-  const CategoryList list =
-      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  const CategoryList list = setup_.readCategories();
   if (list.missing) {
     CatsListBox->ShowEntries({});
   } else if (list.loaded && list.entries != CatsListBox->Entries()) {
@@ -298,8 +296,7 @@ void TMainForm::ReloadCatsList() {
 }
 
 void TMainForm::LoadCatsList() {
-  const CategoryList list =
-      setup_.readCategories ? setup_.readCategories() : setup_.session->ReadCategories();
+  const CategoryList list = setup_.readCategories();
   if (list.loaded) {
     CatsListBox->ShowEntries(list.entries);
   } else if (list.notice) {
@@ -337,9 +334,6 @@ void TMainForm::HistoryButtonClick() {
     RunHistorySetup history;
     history.runs = storedRuns_.get();
     history.readCategories = setup_.readCategories;
-    if (!history.readCategories) {
-      history.readCategories = [session = setup_.session] { return session->ReadCategories(); };
-    }
     history.continueRun = [this](std::shared_ptr<const InterruptedRun> run) {
       ContinueClaimedRun(std::move(run));
     };

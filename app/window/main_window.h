@@ -69,7 +69,7 @@ struct MainFormSetup {
   std::string displayName;           // completes the caption; empty: the session's settings'
 
   ProgramSession* session = nullptr;  // not owned; outlives the window
-  // Reads the category file (tests may stand in for the session's).
+  // Reads the category file; null: the session's (tests may stand in for it).
   std::function<CategoryList()> readCategories;
   // How long a run must have taken for its end to be told on the desktop.
   std::chrono::milliseconds longRun = RunNoticeWatch::kLongRun;

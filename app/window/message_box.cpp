@@ -5,11 +5,9 @@
 #include <QScreen>
 #include <QShowEvent>
 
-namespace {
+#include "app/window/qt_text.h"
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+namespace {
 
 // Centres itself once shown, when its final size is known.
 class CentredMessageBox : public QMessageBox {
@@ -30,17 +28,16 @@ class CentredMessageBox : public QMessageBox {
 }  // namespace
 
 void ShowCentredMessage(std::string_view caption, std::string_view text, QMessageBox::Icon icon) {
-  CentredMessageBox box(icon, ToQString(caption), ToQString(text), QMessageBox::Ok);
+  CentredMessageBox box(icon, Q(caption), Q(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
 
 bool AskCentredQuestion(std::string_view caption, std::string_view text, std::string_view yes,
                         std::string_view no) {
-  CentredMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(text),
-                        QMessageBox::Yes | QMessageBox::No);
-  box.button(QMessageBox::Yes)->setText(ToQString(yes));
-  box.button(QMessageBox::No)->setText(ToQString(no));
+  CentredMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No);
+  box.button(QMessageBox::Yes)->setText(Q(yes));
+  box.button(QMessageBox::No)->setText(Q(no));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   box.setWindowModality(Qt::ApplicationModal);
@@ -49,9 +46,8 @@ bool AskCentredQuestion(std::string_view caption, std::string_view text, std::st
 
 bool ShowCentredMessageOffering(std::string_view caption, std::string_view text,
                                 QMessageBox::Icon icon, std::string_view action) {
-  CentredMessageBox box(icon, ToQString(caption), ToQString(text),
-                        QMessageBox::Open | QMessageBox::Ok);
-  box.button(QMessageBox::Open)->setText(ToQString(action));
+  CentredMessageBox box(icon, Q(caption), Q(text), QMessageBox::Open | QMessageBox::Ok);
+  box.button(QMessageBox::Open)->setText(Q(action));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);

@@ -14,12 +14,9 @@
 #include <QVBoxLayout>
 
 #include "app/messages.h"
+#include "app/window/qt_text.h"
 
 namespace {
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Takes the typed text out of the field and wipes what can be wiped of it.
 SharedSecret TakeTypedText(QLineEdit& field) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/window/message_box.h"
+#include "app/window/qt_text.h"
 #include "app/window/window_fonts.h"
 #include "scraper/results_file.h"
 
@@ -15,10 +16,6 @@ namespace {
 constexpr char kCaption[] = "История выгрузок";
 constexpr int kRowRole = Qt::UserRole;       // index into rows_, on the first column's item
 constexpr int kSortRole = Qt::UserRole + 1;  // what the column sorts by
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A cell that sorts by its sort value (a number or a text) rather than by what it shows.
 class SortedItem : public QTableWidgetItem {

@@ -11,12 +11,9 @@
 #include "app/messages.h"
 #include "app/window/message_box.h"
 #include "app/window/passphrase_dialog.h"
+#include "app/window/qt_text.h"
 
 namespace {
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::optional<std::string> ValueOf(const QLineEdit& field) {
   const QString text = field.text().trimmed();

@@ -82,16 +82,6 @@ class WindowHistory : public WindowResume {
     return ids;
   }
 
-  // The card URLs of a workbook's rows, in order.
-  static std::vector<std::string> RowsOf(const std::filesystem::path& file) {
-    const ReadWorkbook book = ReadXlsx(file);
-    std::vector<std::string> urls;
-    for (int row = 2; book.cells.count("O" + std::to_string(row)) > 0; ++row) {
-      urls.push_back(book.cells.at("O" + std::to_string(row)).value);
-    }
-    return urls;
-  }
-
   ResultsStore& Store() { return *sessions.back()->Store(); }
   void ContinueFromTheHistory(bool dismissed);
 

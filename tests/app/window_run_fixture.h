@@ -54,6 +54,16 @@ inline std::string ReadFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The card URLs of a workbook's rows, in order.
+inline std::vector<std::string> RowsOf(const std::filesystem::path& file) {
+  const ReadWorkbook book = ReadXlsx(file);
+  std::vector<std::string> urls;
+  for (int row = 2; book.cells.count("O" + std::to_string(row)) > 0; ++row) {
+    urls.push_back(book.cells.at("O" + std::to_string(row)).value);
+  }
+  return urls;
+}
+
 class WindowRun : public ::testing::Test {
  protected:
   WindowRun() {
@@ -163,12 +173,7 @@ class WindowResume : public WindowRun {
   std::vector<std::string> ShownRows() const {
     const std::vector<std::filesystem::path> shown = opener->OpenedFiles();
     if (shown.size() != 1) return {"shown " + std::to_string(shown.size()) + " times"};
-    const ReadWorkbook book = ReadXlsx(shown[0]);
-    std::vector<std::string> urls;
-    for (int row = 2; book.cells.count("O" + std::to_string(row)) > 0; ++row) {
-      urls.push_back(book.cells.at("O" + std::to_string(row)).value);
-    }
-    return urls;
+    return RowsOf(shown[0]);
   }
 
   std::vector<std::string> DairyCards() const {

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,26 +20,19 @@
 #include <gtest/gtest.h>
 
 #include "app/program_journal.h"
-#include "app/program_run_setup.h"
-#include "app/program_session.h"
-#include "app/results_opener.h"
 #include "app/window/main_window.h"
 #include "app/window/termination_signals.h"
-#include "scraper/xlsx_results_workbook.h"
 #include "store/results_store.h"
+#include "tests/app/window_run_fixture.h"
 #include "tests/app/window_test_support.h"
 #include "tests/catalog_server/catalog_pages.h"
 #include "tests/catalog_server/catalog_test_server.h"
 #include "tests/scraper/workbook_reader.h"
-#include "tests/support/test_certs.h"
-
-#include "tests/app/window_run_fixture.h"
 
 namespace {
 
 using namespace window_run;
 using namespace std::chrono_literals;
-
 
 TEST_F(WindowRun, PausedAndResumedRunCollectsEveryCardAndHandsOverTheWorkbook) {
   auto form = MakeWindow();
