@@ -192,7 +192,7 @@ class ProgramSession {
   ProgramSession(ProgramFolders folders, SessionSetup setup, std::shared_ptr<Keyring> keyring,
                  std::optional<RunSetup> fixed);
   Settings SettingsFrom(const SettingsValues& values) const;
-  RunSetup RunSetupFor(const Settings& settings) const;
+  RunSetup RunSetupFor() const;  // from settings_
   void TakeUp(const SettingsValues& values);
   std::optional<std::string> SiteRefusal(const RunRequest& request) const;
 
