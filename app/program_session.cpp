@@ -62,7 +62,7 @@ ProgramSession::ProgramSession(ProgramFolders folders, SessionSetup setup,
       fileValues_(fileReading_.values),
       settings_(SettingsFrom(fileValues_)),
       keyring_(std::move(keyring)),
-      runs_(fixed ? std::move(*fixed) : RunSetupFor(settings_)),
+      runs_(fixed ? std::move(*fixed) : RunSetupFor()),
       unlock_(runs_.fetch, keyring_) {
   runs_ = WithoutPassphrase(std::move(runs_));
   if (!frontEnd_) settings_.baseUrl = runs_.baseUrl;  // a fixed set-up's site counts
@@ -81,12 +81,10 @@ fs::path ProgramSession::ResultsFolder() const {
   return DefaultResultsFolder(folders_, variables_);
 }
 
-RunSetup ProgramSession::RunSetupFor(const Settings& settings) const {
-  const fs::path results =
-      settings.resultsFolder.empty() ? DefaultResultsFolder(folders_, variables_) : settings.resultsFolder;
-  RunSetup setup = ProgramRunSetup(settings, folders_, results);
+RunSetup ProgramSession::RunSetupFor() const {
+  RunSetup setup = ProgramRunSetup(settings_, folders_, ResultsFolder());
   frontEnd_(setup);
-  if (!settings.openResults) setup.openResults = nullptr;  // the log names the file only
+  if (!settings_.openResults) setup.openResults = nullptr;  // the log names the file only
   return setup;
 }
 
@@ -97,7 +95,7 @@ void ProgramSession::TakeUp(const SettingsValues& values) {
     settings_.baseUrl = runs_.baseUrl;
     return;
   }
-  RunSetup next = RunSetupFor(settings_);
+  RunSetup next = RunSetupFor();
   next.journal = runs_.journal;
   next.logDirectory = runs_.logDirectory;
   if (!unlock_.IsFor(next.fetch.certFile, next.fetch.keyFile)) unlock_ = KeyUnlock(next.fetch, keyring_);

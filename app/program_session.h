@@ -111,13 +111,11 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
 
   const ProgramFolders& Folders() const { return folders_; }
-  const std::shared_ptr<RunJournal>& Journal() const { return runs_.journal; }
 
   // The settings: as they count, as the file gives them, and what the environment fixes.
   const Settings& CurrentSettings() const { return settings_; }
   const SettingsValues& FileSettings() const { return fileValues_; }
   const EnvironmentSettings& Environment() const { return environment_; }
-  std::filesystem::path SettingsFilePath() const { return SettingsFile(folders_); }
   // What was wrong with the settings file when the session read it, or nothing.
   std::optional<SessionNotice> SettingsNotice() const;
   // No site is set: the window asks for one first; a run is refused.
@@ -145,9 +143,6 @@ class ProgramSession {
   // After a claim that found nothing: why the store could not be looked at (a sentence for
   // the user), or none when there simply is no interrupted run.
   std::optional<std::string> ClaimHindrance();
-  // The question for the claimed run, naming its categories by the labels of `entries`.
-  static std::string ResumeQuestion(const InterruptedRun& run,
-                                    const std::vector<CategoryEntry>& entries);
   // "Нет" for the claimed run: it is ended on a thread of the session's; the log it is
   // closed in is returned at once, for the front end to watch. Once `abandon` is requested
   // (the program is quitting), nothing more is shown or written.
@@ -170,8 +165,6 @@ class ProgramSession {
   // Runs `work` on a thread of the session's own.
   void StartThread(std::function<void()> work) { threads_.Start(std::move(work)); }
 
-  // Unlocks the client key (asking through the request's prompt when it may), then makes
-  // the run; a start that may not go ahead makes none and says why.
   // Checks the site as `values` (the settings dialog's, not saved yet) would reach it: the
   // key is unlocked first, on this thread (asking `prompt` when it may; null: never), then
   // one GET goes on a thread of the session's, and `answer` is called on that thread; for a
@@ -199,7 +192,7 @@ class ProgramSession {
   ProgramSession(ProgramFolders folders, SessionSetup setup, std::shared_ptr<Keyring> keyring,
                  std::optional<RunSetup> fixed);
   Settings SettingsFrom(const SettingsValues& values) const;
-  RunSetup RunSetupFor(const Settings& settings) const;
+  RunSetup RunSetupFor() const;  // from settings_
   void TakeUp(const SettingsValues& values);
   std::optional<std::string> SiteRefusal(const RunRequest& request) const;
 

@@ -1,18 +1,18 @@
 #include "app/results_opener.h"
 
 #include <memory>
-#include <mutex>
 
 #include "app/desktop_opener.h"
 #include "base/interruptible_wait.h"
+#include "base/thread_safety.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{20};
 
 struct SharedOpener {
-  std::mutex mutex;
-  DesktopOpener opener;
+  Mutex mutex;
+  DesktopOpener opener GUARDED_BY(mutex);
   explicit SharedOpener(std::string program) : opener(std::move(program)) {}
 };
 
@@ -21,7 +21,7 @@ struct SharedOpener {
 ResultsOpener DesktopResultsOpener(std::string program, std::chrono::milliseconds wait) {
   auto shared = std::make_shared<SharedOpener>(std::move(program));
   return [shared, wait](const std::filesystem::path& file, std::stop_token abandon) {
-    std::lock_guard lock(shared->mutex);
+    MutexLock lock(shared->mutex);
     DesktopOpener& opener = shared->opener;
     opener.Start(file);
     const auto until = std::chrono::steady_clock::now() + wait;

@@ -13,6 +13,8 @@ constexpr std::string_view kFoundSuffix = " производителей";
 constexpr std::string_view kError = "Ошибка: ";
 constexpr std::string_view kFetched = ": успешно";
 constexpr std::string_view kFailedPrefix = "ERROR_";
+constexpr std::string_view kFailedMark = ": ERROR_";
+constexpr std::string_view kStopping = messages::kStopping.substr(2);  // after its ": "
 
 // A line's text after its time stamp and ": " (the stamp itself has no ": ").
 std::string_view TextOf(std::string_view line) {
@@ -32,7 +34,7 @@ std::optional<std::size_t> FoundCount(std::string_view text) {
 // for good (a worker's own lines begin with "ERROR_").
 bool Collected(std::string_view text) { return !text.starts_with(kFailedPrefix) && text.ends_with(kFetched); }
 bool FailedForGood(std::string_view text) {
-  return !text.starts_with(kFailedPrefix) && text.find(": " + std::string(kFailedPrefix)) != std::string_view::npos;
+  return !text.starts_with(kFailedPrefix) && text.find(kFailedMark) != std::string_view::npos;
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ void RunNoticeWatch::Read(const std::string& line) {
     failed_ = true;
     error_ = std::string(text);
     ++errors_;
-  } else if (": " + std::string(text) == messages::kStopping) {
+  } else if (text == kStopping) {
     stopped_ = true;
   }
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/program_folders.h"
 #include "app/settings_file.h"
 #include "fetch/shared_secret.h"
 #include "fetch/site_address.h"
@@ -47,8 +48,8 @@ struct Settings {
   std::string displayName;
   SharedSecret keyPassphrase;
   std::filesystem::path caFile;
-  std::filesystem::path certificate = "01cert.pem";
-  std::filesystem::path key = "01key.pem";
+  std::filesystem::path certificate{kCertificateFileName};
+  std::filesystem::path key{kKeyFileName};
   std::filesystem::path resultsFolder;  // empty: the way's default (program_folders.h)
   bool openResults = true;
   bool reuseConnections = false;  // a run keeps its connection to the site between pages

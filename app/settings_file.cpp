@@ -8,7 +8,6 @@
 
 #include "app/settings_keys.h"
 #include "app/small_file.h"
-#include "text/system_error_text.h"
 
 namespace {
 
@@ -101,17 +100,7 @@ SettingsFileReading ParseSettingsText(std::string_view text, const std::filesyst
 
 SettingsFileReading ReadSettingsFile(const std::filesystem::path& file) {
   const SmallFile read = ReadSmallFile(file, kMostSettingsFileBytes);
-  switch (read.outcome) {
-    case SmallFile::Outcome::Read:
-      return ParseSettingsText(read.bytes, file);
-    case SmallFile::Outcome::Missing:
-      return {};
-    case SmallFile::Outcome::NotRegular:
-      return Unreadable(file, "это не обычный файл");
-    case SmallFile::Outcome::TooLarge:
-      return Unreadable(file, "он больше 1 МБ");
-    case SmallFile::Outcome::Failed:
-      break;
-  }
-  return Unreadable(file, SystemErrorText(read.error));
+  if (const std::optional<std::string> why = WhyNotRead(read)) return Unreadable(file, *why);
+  if (read.outcome == SmallFile::Outcome::Missing) return {};
+  return ParseSettingsText(read.bytes, file);
 }

@@ -139,9 +139,7 @@ std::optional<std::string> UpdateSettingsFile(const fs::path& file,
   const fs::path target = link ? fs::weakly_canonical(file, error) : file;
   if (link && error) return failure(error.message());
   const SmallFile read = ReadSmallFile(target, kMostSettingsFileBytes);
-  if (read.outcome == SmallFile::Outcome::Failed) return failure(SystemErrorText(read.error));
-  if (read.outcome == SmallFile::Outcome::NotRegular) return failure("это не обычный файл");
-  if (read.outcome == SmallFile::Outcome::TooLarge) return failure("он больше 1 МБ");
+  if (const std::optional<std::string> why = WhyNotRead(read)) return failure(*why);
 
   const SettingsValues before = ParseSettingsText(read.bytes, file).values;
   SettingsValues after = before;

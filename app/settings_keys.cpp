@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "fetch/site_address.h"
 #include "text/case_fold.h"
+#include "text/system_error_text.h"
 #include "text/utf8.h"
 
 namespace {
@@ -122,3 +123,18 @@ void SettingsReadState::Finish() {
 }
 
 std::span<const SettingsKey> SettingsKeys() { return kKeys; }
+
+std::optional<std::string> WhyNotRead(const SmallFile& read) {
+  switch (read.outcome) {
+    case SmallFile::Outcome::Read:
+    case SmallFile::Outcome::Missing:
+      return std::nullopt;
+    case SmallFile::Outcome::NotRegular:
+      return "это не обычный файл";
+    case SmallFile::Outcome::TooLarge:
+      return "он больше 1 МБ";
+    case SmallFile::Outcome::Failed:
+      break;
+  }
+  return SystemErrorText(read.error);
+}
