@@ -145,7 +145,7 @@ ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
       "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
       "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)), "
       "base_url, test_export FROM runs WHERE id = ?1");
-  if (!row.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  if (!row.Bind(1, runId).Step()) throw NoSuchRun(runId);
   ClaimedRunOutline outline;
   outline.id = runId;
   outline.startedAt = JournalTimeOf(row.Int(0));

@@ -47,9 +47,13 @@ std::int64_t RecordCount(const std::vector<RunEntry>& entries) {
 
 }  // namespace
 
+std::runtime_error NoSuchRun(std::int64_t runId) {
+  return std::runtime_error("нет выгрузки " + std::to_string(runId));
+}
+
 void RequireRun(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement run(connection, "SELECT 1 FROM runs WHERE id = ?1");
-  if (!run.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  if (!run.Bind(1, runId).Step()) throw NoSuchRun(runId);
 }
 
 std::vector<RunEntry> RunEntries(SqliteConnection& connection, std::int64_t runId) {
