@@ -80,9 +80,8 @@ std::vector<ChangeRow> ChangedFields(const Producer& producer, std::int64_t earl
 }  // namespace
 
 std::optional<std::int64_t> PreviousComparableRun(SqliteConnection& connection, std::int64_t runId) {
-  RequireRun(connection, runId);
   SqliteStatement run(connection, "SELECT ended_at, test_export FROM runs WHERE id = ?1");
-  run.Bind(1, runId).Step();
+  if (!run.Bind(1, runId).Step()) throw NoSuchRun(runId);
   SqliteStatement candidates(
       connection,
       "SELECT id FROM runs WHERE id <> ?1 AND ended_at IS NOT NULL AND card_count IS NOT NULL "

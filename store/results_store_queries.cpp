@@ -190,8 +190,7 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
 
 InterruptedRun ResultsStore::LoadRun(std::int64_t runId) {
   InterruptedRun run;
-  RequireRun(Connection(), runId);
-  ReadRunRow(Connection(), runId, run);
+  if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
   run.start.listingUrls = ListingUrlsOf(Connection(), runId);
   std::vector<std::string> cardUrls;
   run.records = RecordsOf(Connection(), runId, &cardUrls);
