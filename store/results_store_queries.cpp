@@ -257,12 +257,9 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   MutexLock lock(fileMutex_);
   return Answer([&]() REQUIRES(fileMutex_) {
-    SqliteStatement seen(Connection(),
-                         "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
-      seen.Reset();
-      if (!seen.Bind(1, url).Step()) unrecorded.push_back(url);
+      if (!Versions().RecordedByEndedRun(url)) unrecorded.push_back(url);
     }
     return unrecorded;
   });
