@@ -13,10 +13,7 @@ namespace {
 
 std::vector<std::string> CategoriesOf(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement urls(connection, "SELECT DISTINCT url FROM listing_urls WHERE run_id = ?1 ORDER BY url");
-  urls.Bind(1, runId);
-  std::vector<std::string> found;
-  while (urls.Step()) found.push_back(urls.Text(0));
-  return found;
+  return TextColumn(urls.Bind(1, runId));
 }
 
 bool ListingComplete(SqliteConnection& connection, std::int64_t runId) {

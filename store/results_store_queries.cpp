@@ -35,10 +35,7 @@ bool StillUnended(SqliteConnection& connection, std::int64_t runId) {
 std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement urls(connection,
                        "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position");
-  urls.Bind(1, runId);
-  std::vector<std::string> found;
-  while (urls.Step()) found.push_back(urls.Text(0));
-  return found;
+  return TextColumn(urls.Bind(1, runId));
 }
 
 // The run's row; false when there is none.

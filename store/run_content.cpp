@@ -33,10 +33,7 @@ std::vector<RunEntry> EntryRows(SqliteConnection& connection, std::int64_t runId
 
 std::vector<std::string> LineRows(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement rows(connection, "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq");
-  rows.Bind(1, runId);
-  std::vector<std::string> lines;
-  while (rows.Step()) lines.push_back(rows.Text(0));
-  return lines;
+  return TextColumn(rows.Bind(1, runId));
 }
 
 std::int64_t RecordCount(const std::vector<RunEntry>& entries) {
@@ -70,9 +67,7 @@ void PackEndedRuns(SqliteConnection& connection) {
   SqliteStatement unpacked(connection,
                            "SELECT id FROM runs WHERE ended_at IS NOT NULL "
                            "AND id NOT IN (SELECT run_id FROM run_packs) ORDER BY id");
-  std::vector<std::int64_t> runs;
-  while (unpacked.Step()) runs.push_back(unpacked.Int(0));
-  for (const std::int64_t runId : runs) PackRun(connection, runId);
+  for (const std::int64_t runId : IntColumn(unpacked)) PackRun(connection, runId);
 }
 
 void PackRun(SqliteConnection& connection, std::int64_t runId) {
