@@ -43,10 +43,7 @@ std::vector<RunEntry> RecordedEntries(SqliteConnection& connection, std::int64_t
 
 std::vector<std::int64_t> EndedRunsBut(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement runs(connection, "SELECT id FROM runs WHERE ended_at IS NOT NULL AND id != ?1");
-  runs.Bind(1, runId);
-  std::vector<std::int64_t> ids;
-  while (runs.Step()) ids.push_back(runs.Int(0));
-  return ids;
+  return IntColumn(runs.Bind(1, runId));
 }
 
 // Widens the span of each card of `spans` (and, with `every`, of every card) by the

@@ -13,10 +13,7 @@ namespace {
 
 std::vector<std::string> CategoriesOf(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement urls(connection, "SELECT DISTINCT url FROM listing_urls WHERE run_id = ?1 ORDER BY url");
-  urls.Bind(1, runId);
-  std::vector<std::string> found;
-  while (urls.Step()) found.push_back(urls.Text(0));
-  return found;
+  return TextColumn(urls.Bind(1, runId));
 }
 
 bool ListingComplete(SqliteConnection& connection, std::int64_t runId) {
@@ -80,9 +77,8 @@ std::vector<ChangeRow> ChangedFields(const Producer& producer, std::int64_t earl
 }  // namespace
 
 std::optional<std::int64_t> PreviousComparableRun(SqliteConnection& connection, std::int64_t runId) {
-  RequireRun(connection, runId);
   SqliteStatement run(connection, "SELECT ended_at, test_export FROM runs WHERE id = ?1");
-  run.Bind(1, runId).Step();
+  if (!run.Bind(1, runId).Step()) throw NoSuchRun(runId);
   SqliteStatement candidates(
       connection,
       "SELECT id FROM runs WHERE id <> ?1 AND ended_at IS NOT NULL AND card_count IS NOT NULL "

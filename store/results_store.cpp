@@ -225,7 +225,7 @@ RunComparison ResultsStore::CompareWithPreviousRun() {
     findings = KeepFindings(Connection(), run_->id);
     if (findings.compared) previousCoverage = CoverageOf(Connection(), findings.compared->run);
   });
-  if (!comparison.notes.empty() || !run_->writing) return comparison;
+  if (!comparison.notes.empty()) return comparison;
   run_->findingsKept = true;
   comparison.coverage = findings.coverage;
   if (findings.compared) {

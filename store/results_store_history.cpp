@@ -23,7 +23,7 @@ struct RunRow {
 
 RunRow ReadRunRow(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement row(connection, "SELECT lock_key, outcome, card_count FROM runs WHERE id = ?1");
-  if (!row.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  if (!row.Bind(1, runId).Step()) throw NoSuchRun(runId);
   return {row.Text(0), row.IsNull(1) ? std::nullopt : RunEndOfWord(row.Text(1)), !row.IsNull(2)};
 }
 

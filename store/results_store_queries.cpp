@@ -35,10 +35,7 @@ bool StillUnended(SqliteConnection& connection, std::int64_t runId) {
 std::vector<std::string> ListingUrlsOf(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement urls(connection,
                        "SELECT url FROM listing_urls WHERE run_id = ?1 ORDER BY position");
-  urls.Bind(1, runId);
-  std::vector<std::string> found;
-  while (urls.Step()) found.push_back(urls.Text(0));
-  return found;
+  return TextColumn(urls.Bind(1, runId));
 }
 
 // The run's row; false when there is none.
@@ -145,7 +142,7 @@ ClaimedRunOutline ResultsStore::Outline(std::int64_t runId) {
       "coalesce((SELECT record_count FROM run_packs WHERE run_packs.run_id = runs.id), "
       "(SELECT count(*) FROM run_records WHERE run_records.run_id = runs.id)), "
       "base_url, test_export FROM runs WHERE id = ?1");
-  if (!row.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  if (!row.Bind(1, runId).Step()) throw NoSuchRun(runId);
   ClaimedRunOutline outline;
   outline.id = runId;
   outline.startedAt = JournalTimeOf(row.Int(0));
@@ -190,8 +187,7 @@ JournalNotes ResultsStore::DismissInterruptedRun(std::int64_t claimedRunId, Jour
 
 InterruptedRun ResultsStore::LoadRun(std::int64_t runId) {
   InterruptedRun run;
-  RequireRun(Connection(), runId);
-  ReadRunRow(Connection(), runId, run);
+  if (!ReadRunRow(Connection(), runId, run)) throw NoSuchRun(runId);
   run.start.listingUrls = ListingUrlsOf(Connection(), runId);
   std::vector<std::string> cardUrls;
   run.records = RecordsOf(Connection(), runId, &cardUrls);
@@ -258,12 +254,9 @@ StoreResult<std::vector<std::string>> ResultsStore::UnrecordedCardUrls(
     const std::vector<std::string>& cardUrls) {
   MutexLock lock(fileMutex_);
   return Answer([&]() REQUIRES(fileMutex_) {
-    SqliteStatement seen(Connection(),
-                         "SELECT 1 FROM cards WHERE url = ?1 AND first_seen IS NOT NULL");
     std::vector<std::string> unrecorded;
     for (const std::string& url : cardUrls) {
-      seen.Reset();
-      if (!seen.Bind(1, url).Step()) unrecorded.push_back(url);
+      if (!Versions().RecordedByEndedRun(url)) unrecorded.push_back(url);
     }
     return unrecorded;
   });

@@ -33,10 +33,7 @@ std::vector<RunEntry> EntryRows(SqliteConnection& connection, std::int64_t runId
 
 std::vector<std::string> LineRows(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement rows(connection, "SELECT line FROM log_lines WHERE run_id = ?1 ORDER BY seq");
-  rows.Bind(1, runId);
-  std::vector<std::string> lines;
-  while (rows.Step()) lines.push_back(rows.Text(0));
-  return lines;
+  return TextColumn(rows.Bind(1, runId));
 }
 
 std::int64_t RecordCount(const std::vector<RunEntry>& entries) {
@@ -47,9 +44,13 @@ std::int64_t RecordCount(const std::vector<RunEntry>& entries) {
 
 }  // namespace
 
+std::runtime_error NoSuchRun(std::int64_t runId) {
+  return std::runtime_error("нет выгрузки " + std::to_string(runId));
+}
+
 void RequireRun(SqliteConnection& connection, std::int64_t runId) {
   SqliteStatement run(connection, "SELECT 1 FROM runs WHERE id = ?1");
-  if (!run.Bind(1, runId).Step()) throw std::runtime_error("нет выгрузки " + std::to_string(runId));
+  if (!run.Bind(1, runId).Step()) throw NoSuchRun(runId);
 }
 
 std::vector<RunEntry> RunEntries(SqliteConnection& connection, std::int64_t runId) {
@@ -66,9 +67,7 @@ void PackEndedRuns(SqliteConnection& connection) {
   SqliteStatement unpacked(connection,
                            "SELECT id FROM runs WHERE ended_at IS NOT NULL "
                            "AND id NOT IN (SELECT run_id FROM run_packs) ORDER BY id");
-  std::vector<std::int64_t> runs;
-  while (unpacked.Step()) runs.push_back(unpacked.Int(0));
-  for (const std::int64_t runId : runs) PackRun(connection, runId);
+  for (const std::int64_t runId : IntColumn(unpacked)) PackRun(connection, runId);
 }
 
 void PackRun(SqliteConnection& connection, std::int64_t runId) {

@@ -8,13 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "store/packed_run.h"
 #include "store/sqlite_connection.h"
 
-// Throws "нет выгрузки <id>" when the run is not stored.
+// The error of a run that is not stored: "нет выгрузки <id>".
+std::runtime_error NoSuchRun(std::int64_t runId);
+// Throws NoSuchRun when the run is not stored.
 void RequireRun(SqliteConnection& connection, std::int64_t runId);
 
 // The run's card list, one entry per position, in order (empty without a card list).

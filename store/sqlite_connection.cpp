@@ -124,6 +124,18 @@ std::string SqliteStatement::Blob(int column) const {
   return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
+std::vector<std::int64_t> IntColumn(SqliteStatement& statement) {
+  std::vector<std::int64_t> values;
+  while (statement.Step()) values.push_back(statement.Int(0));
+  return values;
+}
+
+std::vector<std::string> TextColumn(SqliteStatement& statement) {
+  std::vector<std::string> values;
+  while (statement.Step()) values.push_back(statement.Text(0));
+  return values;
+}
+
 SqliteStatement& Prepared(std::unique_ptr<SqliteStatement>& slot, SqliteConnection& connection,
                           const char* sql) {
   if (!slot) slot = std::make_unique<SqliteStatement>(connection, sql);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,6 +66,10 @@ class SqliteStatement {
   SqliteConnection& connection_;
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// Column 0 of every row the statement gives, in order, read to its end.
+std::vector<std::int64_t> IntColumn(SqliteStatement& statement);
+std::vector<std::string> TextColumn(SqliteStatement& statement);
 
 // The statement in `slot`, prepared on `connection` at the first call, reset for new
 // bindings at every call.

@@ -211,9 +211,7 @@ std::int64_t CheckedVersion(SqliteConnection& connection) {
 void SettleEndedRuns(SqliteConnection& connection) {
   SqliteStatement ended(connection,
                         "SELECT id FROM runs WHERE ended_at IS NOT NULL ORDER BY ended_at, id");
-  std::vector<std::int64_t> runs;
-  while (ended.Step()) runs.push_back(ended.Int(0));
-  for (const std::int64_t runId : runs) KeepFindings(connection, runId);
+  for (const std::int64_t runId : IntColumn(ended)) KeepFindings(connection, runId);
   PackEndedRuns(connection);
 }
 

@@ -27,9 +27,7 @@ class Marks {
 
 void MarkReferences(SqliteConnection& connection, Marks& versions, Marks& cards) {
   SqliteStatement runs(connection, "SELECT id FROM runs");
-  std::vector<std::int64_t> ids;
-  while (runs.Step()) ids.push_back(runs.Int(0));
-  for (const std::int64_t runId : ids) {
+  for (const std::int64_t runId : IntColumn(runs)) {
     for (const RunEntry& entry : RunEntries(connection, runId)) {
       versions.Mark(entry.version);
       cards.Mark(entry.card);

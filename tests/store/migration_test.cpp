@@ -101,14 +101,7 @@ TEST_F(MigrationTest, BuildsTheSightingsFromTheEndedRunsOnly) {
 
 TEST_F(MigrationTest, IsWrittenOnceAndThenOpensAsTheCurrentVersion) {
   { ASSERT_TRUE(OpenStore(File())); }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* version = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), kStoreSchemaVersion);
-  sqlite3_finalize(version);
-  sqlite3_close(db);
+  EXPECT_EQ(RawDatabase(File()).Number("PRAGMA user_version"), kStoreSchemaVersion);
   auto store = OpenStore(File());
   ASSERT_TRUE(store);
   EXPECT_TRUE(*store->Sighting("https://127.0.0.1:1/producer/a"));
