@@ -5,7 +5,6 @@
 #include <exception>
 #include <numeric>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
