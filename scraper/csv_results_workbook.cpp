@@ -84,13 +84,9 @@ CsvResultsWorkbook::~CsvResultsWorkbook() {
 
 void CsvResultsWorkbook::Open() {
   file_.Create(tempFolder_, ResultsFileName(clock_(), ".csv"));
-  std::array<std::string, ProducerRecord::kColumnCount> headers;
-  std::array<const std::string*, ProducerRecord::kColumnCount> fields{};
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    headers[i] = kResultsHeaders[i];
-    fields[i] = &headers[i];
-  }
-  Write(std::string(kCsvByteOrderMark) + CsvRow(fields), 1);
+  std::array<std::string_view, ProducerRecord::kColumnCount> headers;
+  for (std::size_t i = 0; i < headers.size(); ++i) headers[i] = kResultsHeaders[i];
+  Write(std::string(kCsvByteOrderMark) + CsvRow(headers), 1);
   open_ = true;
 }
 

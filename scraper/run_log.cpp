@@ -105,11 +105,6 @@ RunState RunLog::State() const {
   return shared_.state;
 }
 
-RunProgress RunLog::Progress() const {
-  MutexLock lock(mutex_);
-  return shared_.progress;
-}
-
 void RunLog::Watch(std::function<void()> wake) {
   Update([&](Shared& shared) {
     shared.wake = std::move(wake);

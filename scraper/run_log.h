@@ -98,7 +98,6 @@ class RunLog final : public LogMemo {
   // The first `count` lines (all when there are fewer).
   std::vector<std::string> Lines(std::size_t count) const;
   RunState State() const;
-  RunProgress Progress() const;
   const RunClock& Clock() const { return clock_; }
 
   // The watcher's wake function (see above); null: nobody watches any more.

@@ -5,7 +5,6 @@
 #include <exception>
 #include <numeric>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -409,13 +408,12 @@ void TScraper::CardStep(const FetchOutcome& fetched, const std::string& page,
   }
 }
 
+// Without a workbook (none could be made) the card loop never ran: no card was parsed.
 void TScraper::CloseWorkbook(ResultsWorkbook* book) {
-  const WorkbookLog log = [this](const std::string& text) { AddLogLine(text); };
   if (book != nullptr) {
+    const WorkbookLog log = [this](const std::string& text) { AddLogLine(text); };
     const std::filesystem::path file = FinishResultsWorkbook(*book, AnyCardParsed, ResultsUse::Shown, log);
     if (!file.empty()) ShowResults(file);
-  } else if (AnyCardParsed) {
-    log("Открываем файл с результатами");
   }
   ProgressBarPosition = 0;
   UpdateProgress();
