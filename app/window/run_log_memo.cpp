@@ -13,17 +13,19 @@ void RunLogMemo::AddLine(const QString& line) { pending_.append(line); }
 void RunLogMemo::ShowPendingLines() {
   if (pending_.isEmpty()) return;
   const bool atBottom = LastLineInView();
-  // One change of the document for all of them, so the memo is laid out, scrolled and
-  // painted once; each line goes in as appendPlainText() puts it, a new block after the
-  // last one unless the document is still empty, so the document comes out the same.
+  // Each line goes in as appendPlainText() puts it, a new block after the last one unless
+  // the document is still empty, so the document comes out the same; and each as a change
+  // of its own: the layout then lays out only the new block and leaves what is shown alone,
+  // where a change of several blocks at once has it repaint the whole memo. The one scroll
+  // below then moves what is shown and paints only the new lines.
   QTextCursor end(document());
-  end.beginEditBlock();  // first, so that moving the cursor lays nothing out
-  end.movePosition(QTextCursor::End);
   for (const QString& line : std::as_const(pending_)) {
+    end.beginEditBlock();  // first, so that moving the cursor lays nothing out
+    end.movePosition(QTextCursor::End);
     if (!document()->isEmpty()) end.insertBlock();
     end.insertText(line);
+    end.endEditBlock();
   }
-  end.endEditBlock();
   pending_.clear();
   // As appendPlainText() does: a memo that showed its last line follows the new ones.
   if (atBottom) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
