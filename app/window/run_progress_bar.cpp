@@ -25,6 +25,11 @@ void RunProgressBar::SetRunPosition(int position) { runPosition_ = position; }
 void RunProgressBar::ShowRunValues() {
   const int shownMaximum = std::max(1, runMaximum_);
   const int shownPosition = runMaximum_ <= 0 ? 0 : std::clamp(runPosition_, 0, runMaximum_);
+  if (maximum() == shownMaximum && value() == shownPosition) return;
+  // QProgressBar repaints itself at once on a new value; with updates held it only asks
+  // for a repaint, which the window then makes together with the memo's, in one pass.
+  setUpdatesEnabled(false);
   setRange(0, shownMaximum);
   setValue(shownPosition);
+  setUpdatesEnabled(true);
 }
