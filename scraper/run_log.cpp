@@ -8,12 +8,12 @@
 RunLog::RunLog(RunClock clock, RunLogTap tap) : clock_(std::move(clock)), tap_(std::move(tap)) {}
 
 template <typename Change>
-void RunLog::Update(Change change) {
+void RunLog::Update(Change change, bool stateOrResults) {
   std::function<void()> wake;
   {
     MutexLock lock(mutex_);
     change(shared_);
-    if (shared_.wake && !shared_.wakePending) {
+    if (shared_.wake && !shared_.wakePending && (stateOrResults || shared_.wakeOn == WakeOn::Anything)) {
       shared_.wakePending = true;
       wake = shared_.wake;
     }
@@ -64,11 +64,11 @@ void RunLog::SetProgress(RunProgress progress) {
 }
 
 void RunLog::SetState(RunState state) {
-  Update([&](Shared& shared) { shared.state = state; });
+  Update([&](Shared& shared) { shared.state = state; }, true);
 }
 
 void RunLog::SetResultsFile(const std::filesystem::path& file) {
-  Update([&](Shared& shared) { shared.resultsFile = file; });
+  Update([&](Shared& shared) { shared.resultsFile = file; }, true);
 }
 
 void RunLog::FeedJournal(std::shared_ptr<RunJournal> journal) {
@@ -109,12 +109,14 @@ void RunLog::Watch(std::function<void()> wake) {
   Update([&](Shared& shared) {
     shared.wake = std::move(wake);
     shared.wakePending = false;  // a new watcher learns at once of what is there
+    shared.wakeOn = WakeOn::Anything;
   });
 }
 
-RunLogNews RunLog::News(std::size_t fromLine) {
+RunLogNews RunLog::News(std::size_t fromLine, WakeOn next) {
   MutexLock lock(mutex_);
   shared_.wakePending = false;
+  shared_.wakeOn = next;
   RunLogNews news;
   news.firstLine = std::min(fromLine, shared_.lines.size());
   news.lines.assign(shared_.lines.begin() + static_cast<std::ptrdiff_t>(news.firstLine),

@@ -11,8 +11,10 @@
 // Watching: one watcher at a time gives a wake function. The log calls it on the adding
 // thread, outside its lock, when something new has come (a line, progress, a state, a
 // results file) and the watcher has read everything before (News): so wakes are
-// coalesced, one at a time, and the log never waits for the watcher. The wake function
-// must not block; it posts to the watcher's own thread, which then reads the news.
+// coalesced, one at a time, and the log never waits for the watcher. A watcher that reads
+// lines and progress on its own schedule asks to be woken next for a new state or results
+// file only. The wake function must not block; it posts to the watcher's own thread, which
+// then reads the news.
 //
 // Tests: a tap sees every line and every progress value on the adding thread, right after
 // it was added; what it throws leaves Add or SetProgress (the run takes that as a failure
@@ -102,9 +104,12 @@ class RunLog final : public LogMemo {
 
   // The watcher's wake function (see above); null: nobody watches any more.
   void Watch(std::function<void()> wake);
+  // What wakes the watcher once it has read the news: any change, or a new state or results
+  // file only.
+  enum class WakeOn { Anything, StateOrResults };
   // What has come since line `fromLine`, and the latest progress, state and results file.
-  // Lets the next change wake the watcher again.
-  RunLogNews News(std::size_t fromLine);
+  // Lets the next change that `next` names wake the watcher again.
+  RunLogNews News(std::size_t fromLine, WakeOn next = WakeOn::Anything);
 
  private:
   // Everything another thread may change, behind one lock.
@@ -117,12 +122,14 @@ class RunLog final : public LogMemo {
     std::shared_ptr<RunJournal> journal;
     std::function<void()> wake;
     bool wakePending = false;
+    WakeOn wakeOn = WakeOn::Anything;
   };
 
   // Makes `change` to the shared fields under the lock; once the lock is let go, wakes the
-  // watcher when it is due.
+  // watcher when it is due (`stateOrResults`: the change is one of those, which also
+  // wakes a watcher that waits for them only).
   template <typename Change>
-  void Update(Change change) EXCLUDES(mutex_);
+  void Update(Change change, bool stateOrResults = false) EXCLUDES(mutex_);
 
   const RunClock clock_;
   const RunLogTap tap_;

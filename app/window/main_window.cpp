@@ -430,12 +430,19 @@ void TMainForm::ShowLog(std::shared_ptr<RunLog> log, bool runControlsLocked) {
   });
 }
 
+// What the log has now, shown with the next tick of the display, which also reads the lines
+// and progress that come until then.
+void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
+  TakeNews(log, RunLog::WakeOn::StateOrResults);
+  ShowSoon();
+}
+
 // What a watched log brought: its new lines, its progress when it has changed (so a stop's
 // reset of the bar stays until the run reports again), and the run controls back once the
 // run has ended.
-void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
+void TMainForm::TakeNews(const std::shared_ptr<RunLog>& log, RunLog::WakeOn next) {
   if (log != shownLog_) return;  // a log no longer shown
-  const RunLogNews news = log->News(shownLines_);
+  const RunLogNews news = log->News(shownLines_, next);
   for (const std::string& line : news.lines) LogsMemo->AddLine(Q(line));
   shownLines_ = news.firstLine + news.lines.size();
   if (news.progress != shownProgress_) {
@@ -460,7 +467,6 @@ void TMainForm::ShowNews(const std::shared_ptr<RunLog>& log) {
     RestoreUsersChoice();
     if (reloadPending_) ReloadCatsList();
   }
-  ShowSoon();
 }
 
 void TMainForm::PauseButtonClick() {
@@ -488,6 +494,7 @@ void TMainForm::SetRunControlsEnabled(bool enabled) {
 }
 
 void TMainForm::AppendLine(const std::string& line) {
+  if (shownLog_) TakeNews(shownLog_, RunLog::WakeOn::StateOrResults);  // its lines come first
   LogsMemo->AddLine(Q(line));
   ShowSoon();
 }
@@ -508,6 +515,7 @@ void TMainForm::ShowSoon() {
 }
 
 void TMainForm::ShowRunChanges() {
+  if (shownLog_) TakeNews(shownLog_, RunLog::WakeOn::Anything);
   LogsMemo->ShowPendingLines();
   ProgressBar->ShowRunValues();
 }

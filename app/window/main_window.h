@@ -13,9 +13,11 @@
 // takes on the window thread (its error pause) comes through HandOff(), a queue the window
 // empties from its own event loop. The window never waits for a run while it is open.
 //
-// Pace: the lines and progress a watched log brings are kept at once (LogLines() and the
-// progress read back have them), and shown together once kDisplayInterval after the first
-// of them, so the window paints a few times a second however fast they come.
+// Pace: a watched log wakes the window at once for a new state or results file, and for
+// lines or progress once after each show: those are read and shown together
+// kDisplayInterval after the first of them came, so the window wakes and paints a few
+// times a second however fast they come. A click, the window's own line and a new state
+// read what the log has at once (LogLines() and the progress read back have what was read).
 //
 // History and notices: «История…» opens the history of runs (run_history_window.h), whose
 // «Продолжить» starts its continuation here; when a run that took longer than
@@ -198,6 +200,7 @@ class TMainForm : public QWidget, public RunControlView, public ResumeTimer {
   std::string DisplayName() const;
   std::shared_ptr<RunHandle> MakeRun(std::shared_ptr<const InterruptedRun> continued);
   void ShowNews(const std::shared_ptr<RunLog>& log);
+  void TakeNews(const std::shared_ptr<RunLog>& log, RunLog::WakeOn next);
   void SetRunControlsEnabled(bool enabled);
   void ShowSoon();
   void ShowRunChanges();

@@ -92,6 +92,34 @@ TEST(RunLog, WakesItsWatcherOnceUntilTheNewsAreRead) {
   EXPECT_EQ(wakes, 2);
 }
 
+// A watcher that reads lines and progress on its own schedule is woken for a new state or
+// results file only, until it reads with WakeOn::Anything again; a new watcher starts so.
+TEST(RunLog, WakesAWatcherOfStateOrResultsForThoseOnly) {
+  RunLog log;
+  std::atomic<int> wakes = 0;
+  log.Watch([&wakes] { ++wakes; });
+  log.News(0, RunLog::WakeOn::StateOrResults);
+  log.Add("a");
+  log.SetProgress({1, 3});
+  EXPECT_EQ(wakes, 1);
+  log.SetState(RunState::Cards);
+  EXPECT_EQ(wakes, 2);
+  log.News(1, RunLog::WakeOn::StateOrResults);
+  log.SetResultsFile("results.xlsx");
+  EXPECT_EQ(wakes, 3);
+
+  const RunLogNews news = log.News(0, RunLog::WakeOn::Anything);
+  EXPECT_EQ(news.lines.size(), 1u);
+  log.Add("b");
+  EXPECT_EQ(wakes, 4);
+
+  log.News(0, RunLog::WakeOn::StateOrResults);
+  log.Watch([&wakes] { ++wakes; });
+  log.News(0);
+  log.Add("c");
+  EXPECT_EQ(wakes, 6) << "the new watcher is woken at once and then for a line";
+}
+
 }  // namespace
 
 namespace {
