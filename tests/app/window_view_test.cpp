@@ -69,7 +69,7 @@ TEST_F(WindowView, ShowsTheLogItFollowsAndItsLaterLines) {
 }
 
 // What a log brings is kept at once and read back unchanged, and shown together at the next
-// tick of the display, not line by line.
+// tick of the display, not line by line; what comes while the display waits is read then.
 TEST_F(WindowView, KeepsLinesAndProgressAtOnceAndShowsThemTogetherAtTheNextTick) {
   TMainForm form(FormSetup(folder.path()));
   form.show();
@@ -88,6 +88,19 @@ TEST_F(WindowView, KeepsLinesAndProgressAtOnceAndShowsThemTogetherAtTheNextTick)
   EXPECT_EQ(form.ProgressBar->value(), 3);
   EXPECT_EQ(form.ProgressBar->maximum(), 8);
   EXPECT_EQ(form.ProgressBar->toolTip(), QString::fromUtf8("3 из 8, осталось 5"));
+
+  // The next line wakes the window; what comes while the display waits is read at its tick.
+  log->Add("три");
+  ASSERT_TRUE(PumpUntil([&] { return form.LogLines().size() == 3 && form.DisplayPending(); }));
+  log->Add("четыре");
+  log->SetProgress({4, 8});
+  bool readBeforeTheTick = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    readBeforeTheTick = readBeforeTheTick || (form.ProgressPosition() == 4 && form.DisplayPending());
+    return form.ProgressPosition() == 4;
+  }));
+  EXPECT_FALSE(readBeforeTheTick);
+  EXPECT_EQ(form.LogLines().size(), 4u);
 }
 
 // Sends one key press and its release to the widget with the keyboard focus.
