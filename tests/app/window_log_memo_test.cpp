@@ -1,9 +1,14 @@
 // The log memo shows the lines it has taken in one go: the document and the scrolling
-// come out as a plain text box that had every line appended on its own.
+// come out as a plain text box that had every line appended on its own, and what it has
+// painted bit by bit on the screen is what it paints afresh.
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -87,6 +92,34 @@ TEST(LogMemoShowingScrolled, StaysWhereTheUserScrolledAndFollowsFromTheBottom) {
   memo.ShowPendingLines();
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(memo.blockCount(), 100);
+}
+
+// Each show scrolls what the screen holds and paints only what is new: the screen then
+// holds what the memo paints afresh, show after show, also past the bottom.
+TEST(LogMemoShowingOnScreen, HoldsWhatTheMemoPaintsAfresh) {
+  QWidget window;
+  window.resize(420, 200);
+  RunLogMemo memo(&window);
+  memo.setGeometry(10, 10, 400, 150);
+  memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+  window.show();
+  QApplication::processEvents();
+  int shown = 0;
+  for (const int count : {3, 1, 2, 9, 1, 4}) {
+    for (const std::string& line : Numbered(count)) {
+      memo.AddLine(QString::fromStdString(line + " / " + std::to_string(shown)));
+    }
+    shown += count;
+    memo.ShowPendingLines();
+    QApplication::processEvents();
+    const QImage onScreen = window.screen()
+                                ->grabWindow(window.winId(), memo.x(), memo.y(), memo.width(), memo.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage afresh = memo.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), afresh.size());
+    EXPECT_TRUE(onScreen == afresh) << "after " << shown << " lines";
+  }
 }
 
 }  // namespace
