@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/file_move.h"
+#include "scraper/results_file.h"
 #include "scraper/xlsx_results_workbook.h"
 #include "text/system_error_text.h"
 
@@ -46,8 +47,7 @@ fs::path ResultsFolderWorkbook::Finish(bool AnyCardParsed) {
   if (complete.empty()) return {};
   const MovedIntoFolder moved = MoveIntoResultsFolder(complete, folder_);
   if (!moved.path.empty()) {
-    std::error_code notEmpty;
-    fs::remove(complete.parent_path(), notEmpty);  // its private folder, now empty
+    RemoveEmptiedFolderOf(complete);
     return moved.path;
   }
   if (log_)

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <random>
 #include <string_view>
-#include <system_error>
 
 #include "app/saved_file.h"
 #include "scraper/new_file.h"
+#include "scraper/results_file.h"
 #include "text/system_error_text.h"
 
 namespace {
@@ -41,7 +41,6 @@ std::optional<std::string> PutFileInPlace(const std::filesystem::path& from,
     if (const int copyError = CopyOver(from, to); copyError != 0) return SystemErrorText(copyError);
     ::unlink(from.c_str());
   }
-  std::error_code notEmpty;
-  std::filesystem::remove(from.parent_path(), notEmpty);  // its private folder, now empty
+  RemoveEmptiedFolderOf(from);
   return std::nullopt;
 }

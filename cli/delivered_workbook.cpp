@@ -1,9 +1,9 @@
 #include "cli/delivered_workbook.h"
 
-#include <system_error>
 #include <utility>
 
 #include "scraper/csv_results_workbook.h"
+#include "scraper/results_file.h"
 #include "scraper/xlsx_results_workbook.h"
 
 namespace {
@@ -51,8 +51,7 @@ std::filesystem::path DeliveredWorkbook::Finish(bool AnyCardParsed) {
     return complete;
   }
   delivery.delivered = true;
-  std::error_code notEmpty;
-  std::filesystem::remove(complete.parent_path(), notEmpty);  // its private folder, now empty
+  RemoveEmptiedFolderOf(complete);
   return output_;
 }
 

@@ -62,6 +62,11 @@ std::optional<std::string> ResultsFile::Complete() {
   return std::nullopt;
 }
 
+void RemoveEmptiedFolderOf(const std::filesystem::path& handedOver) {
+  std::error_code notEmpty;
+  std::filesystem::remove(handedOver.parent_path(), notEmpty);
+}
+
 void ResultsFile::Remove(const std::function<void(const std::string&)>& log) {
   part_.reset();
   for (std::filesystem::path* path : {&path_, &folder_}) {

@@ -21,6 +21,10 @@
 #include "scraper/new_file.h"
 #include "scraper/results_folder.h"
 
+// Once the completed file `handedOver` has been moved out of its private folder, removes
+// that folder if nothing else is in it.
+void RemoveEmptiedFolderOf(const std::filesystem::path& handedOver);
+
 // "Производители YYYY-MM-DD HH-MM-SS" of `moment` in local time, then `extension`.
 std::string ResultsFileName(std::chrono::system_clock::time_point moment,
                             std::string_view extension);
